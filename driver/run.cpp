@@ -1,0 +1,72 @@
+#include "run.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "fail.h"
+#include "hex_field.h"
+#include "stacked_reader.h"
+#include "stream_sequencer.h"
+
+namespace {
+
+constexpr std::int16_t BANK_ADDR_LIMIT = 33;
+
+constexpr char USAGE[] =
+    "Usage:       quorin ROOT_NAME BANK_ADDDR\n"
+    "Description: reads ROOT_NAME.stk, generates ROOT_NAME.s0\n"
+    "Notes:       generate ROOT_NAME.stk with"
+    "\n           \"marlik -a ARCH_NAME -f B |-ram| -pm ROOT_NAME\"\n"
+    "             BANK_ADDR = start address of PM Bank 1, in hex\n";
+
+// ROOT_NAME whole, then the suffix.
+char* file_name(const char* root, const char* suffix)
+{
+    const std::size_t root_length = std::strlen(root);
+    const std::size_t suffix_length = std::strlen(suffix);
+    auto* name = static_cast<char*>(std::malloc(root_length + suffix_length + 1));
+    if (name == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
+    std::memcpy(name, root, root_length);
+    std::memcpy(name + root_length, suffix, suffix_length + 1);
+    return name;
+}
+
+} // namespace
+
+void make_recording(std::FILE* input, const char* input_name, std::uint32_t bank_address,
+                    WordTable& table, ClockImage& image, SRecordText& text)
+{
+    read_stacked_file(input, input_name, bank_address, table);
+    const int words = count_words(table);
+    if (words == 0) fail("ERROR: no program words in input file\n");
+    if (words > MAX_WORDS)
+        fail("ERROR: %d words in input file, at most 224 fit the clock image\n", words);
+    compose_stream(table, image);
+    write_srecord_image(image, text);
+}
+
+int run_quorin(int argc, char** argv)
+{
+    if (argc != 3) fail("%s", USAGE);
+    const char* input_name = file_name(argv[1], ".stk");
+    const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_LIMIT);
+    const char* output_name = file_name(argv[1], ".s0");
+
+    // Process end releases all of this, on every path.
+    auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
+    auto* text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
+    if (image == nullptr || text == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
+    WordTable table;
+    mark_table_empty(table);
+
+    std::FILE* input = std::fopen(input_name, "rb");
+    if (input == nullptr) fail("ERROR: Can't open input file %s\n", input_name);
+    std::FILE* output = std::fopen(output_name, "wb");
+    if (output == nullptr) fail("ERROR: Can't open output file %s\n", output_name);
+
+    make_recording(input, input_name, bank_address, table, *image, *text);
+
+    const bool written = std::fwrite(text->chars.data(), 1, text->chars.size(), output) == text->chars.size();
+    if (std::fclose(output) != 0 || !written) fail("ERROR: can't write output file %s\n", output_name);
+    return 0;
+}

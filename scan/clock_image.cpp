@@ -1,0 +1,40 @@
+#include "clock_image.h"
+
+#include <algorithm>
+
+namespace {
+
+void set_tms(ClockImage& image, std::int32_t clock)
+{
+    if (in_image(clock)) image.bytes[clock_byte(clock)] |= tms_mask(clock);
+}
+
+void set_tdi(ClockImage& image, std::int32_t clock)
+{
+    if (in_image(clock)) image.bytes[clock_byte(clock)] |= tdi_mask(clock);
+}
+
+} // namespace
+
+void put_tms_pattern(const char* pattern, ClockImage& image, std::int32_t& position)
+{
+    for (; *pattern != '\0'; ++pattern, ++position)
+        if (*pattern == '1') set_tms(image, position);
+}
+
+void put_tdi_pattern(const char* pattern, ClockImage& image, std::int32_t& position)
+{
+    for (; *pattern != '\0'; ++pattern, ++position)
+        if (*pattern == '1') set_tdi(image, position);
+    --position;
+}
+
+void fill_tms_to_end(ClockImage& image, std::int32_t& position)
+{
+    if (position >= CLOCK_COUNT) return;
+    // Clock by clock up to a whole byte, then four clocks at a time.
+    for (; position % CLOCKS_PER_BYTE != 0; ++position) set_tms(image, position);
+    for (std::int32_t k = std::max(clock_byte(position), 0); k < IMAGE_BYTES; ++k)
+        image.bytes[k] |= TMS_NIBBLE;
+    position = CLOCK_COUNT;
+}

@@ -1,0 +1,92 @@
+// The 286 cells of a boundary-scan frame, by frame offset. Offset 0 is the
+// first level shifted in, so after the scan it stands in the cell nearest
+// TDO. A setup frame and a strobe frame differ only at the strobe cell and
+// at the bank-select cell of the word's bank, which a strobe frame drops.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr std::int32_t FRAME_LENGTH = 286;
+
+enum class Cell : std::uint8_t {
+    FixedHigh,    // always 1
+    FixedLow,     // always 0
+    BankSelect0,  // 0 in the strobe frame of a bank-0 word
+    BankSelect1,  // 0 in the strobe frame of a bank-1 word
+    Strobe,       // 0 in a strobe frame
+    Address,      // address bits 23..0
+    Index,        // table index bits 7..0
+    Data,         // word bits 0..47: low_part, then high_part
+};
+
+// Members lie at first, first + step, ...; member m carries source bit
+// first_bit + m * bit_step of its field.
+struct FrameGroup {
+    std::int16_t first;
+    std::int16_t count;
+    std::int16_t step;
+    Cell cell;
+    std::int8_t first_bit;
+    std::int8_t bit_step;
+};
+
+constexpr std::array<FrameGroup, 23> FRAME_LAYOUT = {{
+    // first count step  cell               first_bit bit_step
+    {   0,    3,   1,    Cell::FixedHigh,    0,  0 },
+    {   3,    1,   1,    Cell::BankSelect0,  0,  0 },
+    {   4,    1,   1,    Cell::BankSelect1,  0,  0 },
+    {   5,    1,   1,    Cell::FixedHigh,    0,  0 },
+    {   6,   24,   1,    Cell::Address,     23, -1 },  // offset 6 bit 23 .. offset 29 bit 0
+    {  30,    8,   1,    Cell::FixedHigh,    0,  0 },
+    {  38,    1,   1,    Cell::FixedLow,     0,  0 },
+    {  39,    5,   1,    Cell::FixedHigh,    0,  0 },
+    {  44,    1,   1,    Cell::FixedLow,     0,  0 },
+    {  45,    8,   1,    Cell::FixedHigh,    0,  0 },
+    {  53,    1,   1,    Cell::FixedLow,     0,  0 },
+    {  54,    4,   1,    Cell::FixedHigh,    0,  0 },
+    {  58,    1,   1,    Cell::FixedLow,     0,  0 },
+    {  59,  101,   1,    Cell::FixedHigh,    0,  0 },
+    { 160,    8,   2,    Cell::Index,        7, -1 },  // even 160 bit 7 .. 174 bit 0
+    { 161,    8,   2,    Cell::FixedHigh,    0,  0 },  // odd 161 .. 175
+    { 176,   48,   2,    Cell::FixedHigh,    0,  0 },  // even 176 .. 270
+    { 177,   48,   2,    Cell::Data,         0,  1 },  // odd 177 bit 0 .. 271 bit 47
+    { 272,    3,   1,    Cell::FixedHigh,    0,  0 },
+    { 275,    1,   1,    Cell::Strobe,       0,  0 },
+    { 276,    3,   1,    Cell::FixedHigh,    0,  0 },
+    { 279,    1,   1,    Cell::FixedLow,     0,  0 },
+    { 280,    6,   1,    Cell::FixedHigh,    0,  0 },
+}};
+
+constexpr bool is_fixed(Cell cell)
+{
+    return cell == Cell::FixedHigh || cell == Cell::FixedLow;
+}
+
+constexpr int cells_of(Cell cell)
+{
+    int n = 0;
+    for (const FrameGroup& group : FRAME_LAYOUT)
+        if (group.cell == cell) n += group.count;
+    return n;
+}
+
+constexpr bool layout_covers_each_offset_once()
+{
+    std::array<int, FRAME_LENGTH> uses{};
+    for (const FrameGroup& group : FRAME_LAYOUT)
+        for (int m = 0; m < group.count; ++m) {
+            const int offset = group.first + m * group.step;
+            if (offset < 0 || offset >= FRAME_LENGTH) return false;
+            ++uses[offset];
+        }
+    for (int n : uses)
+        if (n != 1) return false;
+    return true;
+}
+
+static_assert(layout_covers_each_offset_once(), "every frame offset belongs to one group");
+static_assert(cells_of(Cell::Address) == 24 && cells_of(Cell::Data) == 48 &&
+                  cells_of(Cell::Index) == 8 && cells_of(Cell::FixedLow) == 5 &&
+                  cells_of(Cell::FixedHigh) == 198,
+              "group sizes");

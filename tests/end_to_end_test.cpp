@@ -1,0 +1,186 @@
+// The real binary on small fixtures in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "tap_model.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string USAGE =
+    "Usage:       quorin ROOT_NAME BANK_ADDDR\n"
+    "Description: reads ROOT_NAME.stk, generates ROOT_NAME.s0\n"
+    "Notes:       generate ROOT_NAME.stk with\n"
+    "           \"marlik -a ARCH_NAME -f B |-ram| -pm ROOT_NAME\"\n"
+    "             BANK_ADDR = start address of PM Bank 1, in hex\n";
+
+const std::string TWO_WORDS = "200000000001FFFF0000000C\r\n123456789ABC\r\n0FED CBA98765\r\n";
+
+std::vector<std::string> entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+void expect_failure(const RunResult& run, const std::string& message)
+{
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, message);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(EndToEnd, WrongArgumentCountPrintsUsage)
+{
+    const std::vector<std::vector<std::string>> calls{{}, {"prog"}, {"prog", "2000", "extra"}};
+    for (const auto& args : calls) {
+        TempDir dir;
+        expect_failure(run_quorin_binary(dir.path, args), USAGE);
+        EXPECT_TRUE(entries(dir.path).empty());
+    }
+}
+
+TEST(EndToEnd, WritesTheRecordingOfTheWords)
+{
+    TempDir dir;
+    write_file(dir.file("prog.stk"), TWO_WORDS);
+    const RunResult run = run_quorin_binary(dir.path, {"prog", "0x20000"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+
+    auto image = std::make_unique<ClockImage>();
+    std::string why;
+    ASSERT_TRUE(decode_srecords(read_file(dir.file("prog.s0")), *image, why)) << why;
+    const Walk walk = replay(*image, Tap::TestLogicReset);
+    ASSERT_EQ(walk.scans.size(), 8u);
+    const WordEntry first{0, 0x1FFFF, 0x1234, 0x56789ABC};
+    const WordEntry second{1, 0x20000, 0x0FED, 0xCBA98765};  // at BANK_ADDR: bank 1
+    EXPECT_EQ(walk.scans[3].levels, expected_frame(first, 0, false));
+    EXPECT_EQ(walk.scans[4].levels, expected_frame(first, 0, true));
+    EXPECT_EQ(walk.scans[5].levels, expected_frame(second, 1, false));
+    EXPECT_EQ(walk.scans[6].levels, expected_frame(second, 1, true));
+    EXPECT_EQ(walk.scans[7].levels, expected_frame(second, 1, false));
+}
+
+TEST(EndToEnd, BundledExample)
+{
+    TempDir dir;
+    write_file(dir.file("blink.stk"), read_file(EXAMPLES_DIR "/blink.stk"));
+    ASSERT_EQ(run_quorin_binary(dir.path, {"blink", "2000"}).status, 0);
+    auto image = std::make_unique<ClockImage>();
+    std::string why;
+    ASSERT_TRUE(decode_srecords(read_file(dir.file("blink.s0")), *image, why)) << why;
+    const std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> places{
+        {0, {0xF0, 0xF0, 0x60, 0x00, 0xB1, 0x0C}},
+        {74, {0x0F, 0x0D, 0x8F, 0xD0, 0x00, 0x63, 0x18}},
+        {150, {0x0B, 0x0F, 0xB1, 0x0C}},
+        {222, {0x0D, 0x0D, 0x8F, 0x50, 0x0E}},
+    };
+    for (const auto& [first, bytes] : places)
+        for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(image->bytes[first + i], bytes[i]) << first + i;
+
+    // Five words: 0x1FFE and 0x1FFF in bank 0, 0x2000, 0x3000, 0x3001 in bank 1.
+    const Walk walk = replay(*image, Tap::TestLogicReset);
+    ASSERT_EQ(walk.scans.size(), 2u + 1 + 2 * 5 + 1);
+    const WordEntry words[] = {{0, 0x1FFE, 0x1234, 0x56789ABC}, {0, 0x1FFF, 0x0FED, 0xCBA98765},
+                               {1, 0x2000, 0x0000, 0x00000001}, {1, 0x3000, 0xFFFF, 0xFFFFFFFF},
+                               {1, 0x3001, 0xA5A5, 0x5A5A0F0F}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(walk.scans[3 + 2 * static_cast<std::size_t>(i)].levels, expected_frame(words[i], i, false)) << i;
+        EXPECT_EQ(walk.scans[4 + 2 * static_cast<std::size_t>(i)].levels, expected_frame(words[i], i, true)) << i;
+    }
+    for (std::size_t k = (320 + 582 * 5 + 291) / 4 + 1; k < image->bytes.size(); ++k) ASSERT_EQ(image->bytes[k], 0xF0);
+}
+
+TEST(EndToEnd, MissingInputLeavesAnOldOutputAlone)
+{
+    TempDir dir;
+    write_file(dir.file("prog.s0"), "old contents");
+    expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), "ERROR: Can't open input file prog.stk\n");
+    EXPECT_EQ(read_file(dir.file("prog.s0")), "old contents");
+}
+
+TEST(EndToEnd, OutputThatCannotBeCreated)
+{
+    TempDir dir;
+    write_file(dir.file("prog.stk"), TWO_WORDS);
+    std::filesystem::create_directory(dir.file("prog.s0"));
+    expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), "ERROR: Can't open output file prog.s0\n");
+}
+
+TEST(EndToEnd, FailedWriteIsReported)
+{
+    TempDir dir;
+    write_file(dir.file("prog.stk"), TWO_WORDS);
+    ASSERT_EQ(symlink("/dev/full", dir.file("prog.s0").c_str()), 0);
+    expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), "ERROR: can't write output file prog.s0\n");
+}
+
+TEST(EndToEnd, LongRootNameWithDirectoryIsUsedWhole)
+{
+    TempDir dir;
+    const std::string root = "build/firmware/release/board-a/program-a";
+    std::filesystem::create_directories(dir.file("build/firmware/release/board-a"));
+    write_file(dir.file(root + ".stk"), TWO_WORDS);
+    ASSERT_GE(root.size(), 40u);
+    RunResult run = run_quorin_binary(dir.path, {root, "2000"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(dir.file(root + ".s0")).size(), 114700u);
+    EXPECT_EQ(entries(dir.file("build/firmware/release/board-a")).size(), 2u);
+    EXPECT_EQ(entries(dir.path), std::vector<std::string>{"build"});
+
+    const std::string missing = "build/firmware/release/board-a/program-of-the-night";
+    expect_failure(run_quorin_binary(dir.path, {missing, "2000"}),
+                   "ERROR: Can't open input file " + missing + ".stk\n");
+}
+
+// Failures after the output was opened leave it empty.
+TEST(EndToEnd, InputFaultsEmptyTheOutput)
+{
+    std::string too_many = "20000000000000000000060C\n";  // 257 words
+    for (int i = 0; i < 257; ++i) too_many += "0000 1\n";
+    std::string too_long = "200000000000000000000546\n";  // 225 words
+    for (int i = 0; i < 225; ++i) too_long += "0000 1\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"2000000000000000000000C\r\n123456789ABC\r\n", "ERROR: Premature EOF in input file\n"},
+        {"200000000000000000000006\r\n1234\r\n", "ERROR: data format in input file\n"},
+        {too_many, "ERROR: more than 256 words in input file\n"},
+        {"", "ERROR: no program words in input file\n"},
+        {"\r\n\r\n2000000000000000000000005\r\n", "ERROR: no program words in input file\n"},
+        {too_long, "ERROR: 225 words in input file, at most 224 fit the clock image\n"},
+    };
+    for (const auto& [input, message] : cases) {
+        SCOPED_TRACE(message);
+        TempDir dir;
+        write_file(dir.file("prog.stk"), input);
+        write_file(dir.file("prog.s0"), "old contents");
+        expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), message);
+        EXPECT_EQ(read_file(dir.file("prog.s0")), "");
+    }
+}
+
+TEST(EndToEnd, MostWordsTheImageHolds)
+{
+    TempDir dir;
+    std::string input = "200000000000000000000540\n";  // 224 words
+    for (int i = 0; i < 224; ++i) input += "0000 1\n";
+    write_file(dir.file("prog.stk"), input);
+    EXPECT_EQ(run_quorin_binary(dir.path, {"prog", "2000"}).status, 0);
+    EXPECT_EQ(read_file(dir.file("prog.s0")).size(), 114700u);
+}
+
+TEST(EndToEnd, UnreadableInputIsReported)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("prog.stk"));
+    expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), "ERROR: can't read input file prog.stk\n");
+    EXPECT_EQ(read_file(dir.file("prog.s0")), "");
+}
+
+} // namespace

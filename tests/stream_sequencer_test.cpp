@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "stream_sequencer.h"
+#include "tap_model.h"
+#include "test_support.h"
+
+namespace {
+
+std::unique_ptr<ClockImage> stream_of(const WordTable& table)
+{
+    auto image = std::make_unique<ClockImage>();
+    compose_stream(table, *image);
+    return image;
+}
+
+void expect_bytes(const ClockImage& image, std::size_t first, const std::vector<std::uint8_t>& bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        EXPECT_EQ(image.bytes[first + i], bytes[i]) << "byte " << first + i;
+}
+
+TEST(StreamSequencer, EveryTableBeginsAlike)
+{
+    for (int words : {1, 2, 3, 224}) {
+        SCOPED_TRACE(words);
+        const auto image = stream_of(table_of(sample_words(words)));
+        expect_bytes(*image, 0, {0xF0, 0xF0, 0x60, 0x00, 0xB1, 0x0C});
+        expect_bytes(*image, 74, {0x0F, 0x0D, 0x8F, 0xD0, 0x00, 0x63, 0x18});
+        expect_bytes(*image, 150, {0x0B, 0x0F, 0xB1, 0x0C});
+        expect_bytes(*image, 222, {0x0D, 0x0D, 0x8F, 0x50, 0x0E});
+    }
+}
+
+TEST(StreamSequencer, OneWordThenTmsFill)
+{
+    const auto image = stream_of(table_of({{0, 0, 0, 0}}));
+    EXPECT_EQ(image->bytes[297], 0xC7);
+    EXPECT_EQ(image->bytes[298], 0xE0);
+    for (std::size_t k = 299; k < image->bytes.size(); ++k) ASSERT_EQ(image->bytes[k], 0xF0) << k;
+}
+
+TEST(StreamSequencer, FullImageEndsOnItsLastClocks)
+{
+    const auto image = stream_of(table_of(sample_words(MAX_WORDS)));
+    EXPECT_EQ(image->bytes[32744], 0xB1);
+    for (std::size_t k = 32745; k < image->bytes.size(); ++k) ASSERT_EQ(image->bytes[k], 0xF0) << k;
+}
+
+TEST(StreamSequencer, FramesLieWhereTheirIndexPutsThem)
+{
+    const std::vector<WordEntry> words = sample_words(2);
+    const auto image = stream_of(table_of(words));
+    EXPECT_EQ(tdi_levels(*image, 22, 286), expected_frame(words[0], 0, false));    // preamble
+    EXPECT_EQ(tdi_levels(*image, 323, 286), expected_frame(words[0], 0, false));
+    EXPECT_EQ(tdi_levels(*image, 614, 286), expected_frame(words[0], 0, true));
+    EXPECT_EQ(tdi_levels(*image, 905, 286), expected_frame(words[1], 1, false));
+    EXPECT_EQ(tdi_levels(*image, 1196, 286), expected_frame(words[1], 1, true));
+    EXPECT_EQ(tdi_levels(*image, 1487, 286), expected_frame(words[1], 1, false));  // closing
+    for (std::int32_t clock = 1775; clock < CLOCK_COUNT; ++clock) {
+        ASSERT_TRUE(tms_level(*image, clock)) << clock;
+        ASSERT_FALSE(tdi_level(*image, clock)) << clock;
+    }
+    EXPECT_FALSE(tms_level(*image, 1774));
+}
+
+TEST(StreamSequencer, FirstEmptyEntryEndsTheWalk)
+{
+    std::vector<WordEntry> words = sample_words(5);
+    WordTable table = table_of(words);
+    table[2].bank_flag = BANK_EMPTY;
+    const auto cut = stream_of(table);
+    words.resize(2);
+    EXPECT_EQ(cut->bytes, stream_of(table_of(words))->bytes);
+}
+
+// The walk an IEEE 1149.1 controller takes through the image: reset, the two
+// instructions, 2N + 2 data scans of 286 levels carrying the frames in order,
+// then Test-Logic-Reset from the third clock of the fill to the end.
+TEST(StreamSequencer, TapWalk)
+{
+    for (int n : {1, 2, 7, MAX_WORDS}) {
+        SCOPED_TRACE(n);
+        const std::vector<WordEntry> words = sample_words(n);
+        const auto image = stream_of(table_of(words));
+
+        for (int s = 0; s <= static_cast<int>(Tap::UpdateIR); ++s) {
+            Tap state = static_cast<Tap>(s);
+            for (std::int32_t clock = 0; clock < 5; ++clock) state = next_tap_state(state, tms_level(*image, clock));
+            ASSERT_EQ(state, Tap::TestLogicReset) << "from state " << s;
+        }
+
+        const Walk walk = replay(*image, Tap::TestLogicReset);
+        std::vector<std::string> expected{"0001", expected_frame(words[0], 0, false), "0011"};
+        for (int i = 0; i < n; ++i) {
+            expected.push_back(expected_frame(words[static_cast<std::size_t>(i)], i, false));
+            expected.push_back(expected_frame(words[static_cast<std::size_t>(i)], i, true));
+        }
+        expected.push_back(expected_frame(words.back(), n - 1, false));
+
+        ASSERT_EQ(walk.scans.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const bool instruction = i == 0 || i == 2;
+            EXPECT_EQ(walk.scans[i].instruction, instruction) << "scan " << i;
+            EXPECT_EQ(walk.scans[i].levels, expected[i]) << "scan " << i;
+        }
+
+        const std::int32_t reset_from = 320 + 582 * n + 293;
+        for (std::int32_t clock = 8; clock < CLOCK_COUNT; ++clock)
+            ASSERT_EQ(walk.entered[static_cast<std::size_t>(clock)] == Tap::TestLogicReset, clock >= reset_from)
+                << clock;
+    }
+}
+
+// Tables the image cannot take are refused before composing; composed all
+// the same, they write nothing outside the image.
+TEST(StreamSequencer, TablesOutsideTheCapacityStayInsideTheImage)
+{
+    struct {
+        ClockImage image;
+        std::array<std::uint8_t, 256> after;
+    } guarded{};
+    compose_stream(table_of(sample_words(WORD_TABLE_SIZE)), guarded.image);
+    for (std::uint8_t b : guarded.after) ASSERT_EQ(b, 0);
+
+    const auto empty = stream_of(table_of({}));
+    EXPECT_EQ(empty->bytes[0], 0xF0);
+}
+
+} // namespace

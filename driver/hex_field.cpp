@@ -1,14 +1,22 @@
 #include "hex_field.h"
 
+#include <array>
+
 namespace {
 
-std::uint32_t digit_value(char c)
+// Every byte's digit value; anything but 0-9, a-f and A-F is 0.
+constexpr std::array<std::uint8_t, 256> make_digit_values()
 {
-    if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<std::uint32_t>(c - 'A' + 10);
-    return 0;
+    std::array<std::uint8_t, 256> values{};
+    for (int c = 0; c < 10; ++c) values['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        values['a' + c] = static_cast<std::uint8_t>(10 + c);
+        values['A' + c] = static_cast<std::uint8_t>(10 + c);
+    }
+    return values;
 }
+
+constexpr std::array<std::uint8_t, 256> DIGIT_VALUES = make_digit_values();
 
 } // namespace
 
@@ -16,6 +24,6 @@ std::uint32_t parse_hex_field(const char* text, std::int16_t limit)
 {
     std::uint32_t value = 0;
     for (; limit > 0 && *text != '\0'; ++text, --limit)
-        value = (value << 4) + digit_value(*text);
+        value = value << 4 | DIGIT_VALUES[static_cast<unsigned char>(*text)];
     return value;
 }

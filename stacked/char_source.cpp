@@ -4,10 +4,6 @@
 
 namespace {
 
-constexpr int CARRIAGE_RETURN = 0x0D;
-constexpr int LINE_FEED = 0x0A;
-constexpr int END_OF_FILE_MARK = 0x1A;  // Ctrl-Z
-
 // The next byte of the file without taking it, or END_OF_INPUT.
 int peek_byte(CharSource& source)
 {
@@ -32,7 +28,7 @@ CharSource open_char_source(std::FILE* file, const char* name)
     return source;
 }
 
-int next_char(CharSource& source)
+int next_char_slow(CharSource& source)
 {
     if (source.ended) return END_OF_INPUT;
     const int c = peek_byte(source);

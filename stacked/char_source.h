@@ -7,6 +7,9 @@
 #include <cstdio>
 
 constexpr int END_OF_INPUT = -1;
+constexpr int CARRIAGE_RETURN = 0x0D;
+constexpr int LINE_FEED = 0x0A;
+constexpr int END_OF_FILE_MARK = 0x1A;  // Ctrl-Z
 
 struct CharSource {
     std::FILE* file;
@@ -19,6 +22,19 @@ struct CharSource {
 
 CharSource open_char_source(std::FILE* file, const char* name);
 
+// What next_char does for a byte that needs a rule, or at the buffer's end.
+int next_char_slow(CharSource& source);
+
 // The next character (0 to 255), or END_OF_INPUT from then on. A read error
 // ends the run with its message.
-int next_char(CharSource& source);
+inline int next_char(CharSource& source)
+{
+    if (source.next < source.end) {
+        const int c = source.buffer[source.next];
+        if (c != CARRIAGE_RETURN && c != END_OF_FILE_MARK) {
+            ++source.next;
+            return c;
+        }
+    }
+    return next_char_slow(source);
+}

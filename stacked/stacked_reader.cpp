@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int LINE_FEED = 0x0A;
 constexpr int WORD_BYTES = 6;
 constexpr std::int16_t HIGH_TOKEN_LENGTH = 4;
 constexpr std::int16_t LOW_TOKEN_LENGTH = 8;

@@ -48,11 +48,11 @@ void make_recording(std::FILE* input, const char* input_name, std::uint32_t bank
 int run_quorin(int argc, char** argv)
 {
     if (argc != 3) fail("%s", USAGE);
-    const char* input_name = file_name(argv[1], ".stk");
+    char* input_name = file_name(argv[1], ".stk");
     const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_LIMIT);
-    const char* output_name = file_name(argv[1], ".s0");
+    char* output_name = file_name(argv[1], ".s0");
 
-    // Process end releases all of this, on every path.
+    // A failure leaves all of this to the process end.
     auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
     auto* text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
     if (image == nullptr || text == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
@@ -68,5 +68,10 @@ int run_quorin(int argc, char** argv)
 
     const bool written = std::fwrite(text->chars.data(), 1, text->chars.size(), output) == text->chars.size();
     if (std::fclose(output) != 0 || !written) fail("ERROR: can't write output file %s\n", output_name);
+    std::fclose(input);
+    std::free(text);
+    std::free(image);
+    std::free(output_name);
+    std::free(input_name);
     return 0;
 }

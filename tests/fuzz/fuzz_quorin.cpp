@@ -1,0 +1,106 @@
+// Drives the stages of a run on arbitrary input: the first 4 bytes give
+// BANK_ADDR (little endian), the rest is the stacked file. Checked on every
+// input: a failure is one of the tool's messages, one line; a success leaves
+// a table of 1 to 224 words as a prefix and exactly 114,700 bytes of
+// well-formed records that carry the image. ASan watches the table and the
+// image, each allocated on its own.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fuzz_fail.h"
+#include "run.h"
+#include "stream_sequencer.h"
+
+namespace {
+
+bool is_tool_message(const std::string& message)
+{
+    static const char* const fixed[] = {
+        "ERROR: Premature EOF in input file\n",
+        "ERROR: data format in input file\n",
+        "ERROR: more than 256 words in input file\n",
+        "ERROR: no program words in input file\n",
+    };
+    for (const char* text : fixed)
+        if (message == text) return true;
+    for (int words = MAX_WORDS + 1; words <= WORD_TABLE_SIZE; ++words)
+        if (message == "ERROR: " + std::to_string(words) + " words in input file, at most 224 fit the clock image\n")
+            return true;
+    return false;
+}
+
+void check(bool holds, const char* what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "property broken: %s\n", what);
+        std::abort();
+    }
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void check_records(const SRecordText& text, const ClockImage& image)
+{
+    const char* p = text.chars.data();
+    for (std::uint32_t offset = 0; offset < IMAGE_BYTES; offset += 8, p += 28) {
+        check(std::memcmp(p, "S10B", 4) == 0 && p[26] == '\r' && p[27] == '\n', "record framing");
+        unsigned sum = 0;
+        for (int i = 2; i < 26; i += 2) {
+            const int high = hex_digit(p[i]);
+            const int low = hex_digit(p[i + 1]);
+            check(high >= 0 && low >= 0, "upper-case hex digits");
+            const auto byte = static_cast<unsigned>(high * 16 + low);
+            sum += byte;
+            if (i >= 8 && i < 24) check(byte == image.bytes[offset + static_cast<unsigned>(i - 8) / 2], "record data");
+        }
+        check((sum & 0xFF) == 0xFF, "record checksum");
+        check(static_cast<unsigned>(hex_digit(p[4]) << 12 | hex_digit(p[5]) << 8 | hex_digit(p[6]) << 4 |
+                                    hex_digit(p[7])) == offset,
+              "record address");
+    }
+    check(std::memcmp(p, "S9030000FC\r\n", 12) == 0, "end record");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 4) return 0;
+    std::uint32_t bank_address = 0;
+    for (int i = 3; i >= 0; --i) bank_address = bank_address << 8 | data[i];
+
+    // Each on its own allocation, so that ASan sees a write past any of them.
+    const auto table = std::make_unique<WordTable>();
+    const auto image = std::make_unique<ClockImage>();
+    const std::unique_ptr<SRecordText> text(new SRecordText);  // left unfilled: the writer fills all of it
+    const auto input_bytes = std::make_unique<std::uint8_t[]>(size - 4 + 1);
+    std::memcpy(input_bytes.get(), data + 4, size - 4);
+    mark_table_empty(*table);
+
+    std::FILE* input = fmemopen(input_bytes.get(), size - 4, "rb");
+    if (input == nullptr) return 0;
+    fail_catcher.armed = true;
+    if (setjmp(fail_catcher.jump) == 0) {
+        make_recording(input, "fuzz.stk", bank_address, *table, *image, *text);
+        fail_catcher.armed = false;
+        const int words = count_words(*table);
+        check(words >= 1 && words <= MAX_WORDS, "word count");
+        for (int i = 0; i < WORD_TABLE_SIZE; ++i)
+            check(((*table)[static_cast<std::size_t>(i)].bank_flag == BANK_EMPTY) == (i >= words), "filled prefix");
+        check_records(*text, *image);
+    } else {
+        fail_catcher.armed = false;
+        check(is_tool_message(fail_catcher.message), "failure message is one of the tool's");
+    }
+    std::fclose(input);
+    return 0;
+}

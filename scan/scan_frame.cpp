@@ -125,7 +125,7 @@ FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe)
         put_bits(bits, chunk.base, chunk.levels[source >> (8 * chunk.source_byte) & 0xFF]);
     }
     // A strobe frame drops the strobe and the bank select of the word's bank.
-    const bool drop = strobe == STROBE_FRAME;
+    const bool drop = strobe != SETUP_FRAME;
     if (!drop || entry.bank_flag != 0) set_bit(bits, BANK_SELECT_0_AT);
     if (!drop || entry.bank_flag == 0) set_bit(bits, BANK_SELECT_1_AT);
     if (!drop) set_bit(bits, STROBE_AT);

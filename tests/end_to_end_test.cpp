@@ -68,6 +68,22 @@ TEST(EndToEnd, WritesTheRecordingOfTheWords)
     EXPECT_EQ(walk.scans[7].levels, expected_frame(second, 1, false));
 }
 
+TEST(EndToEnd, BankAddressIsReadFromItsFirst33Characters)
+{
+    // Word 1 lies at 0x20000: bank 1 only when BANK_ADDR reads as 0x20000.
+    TempDir dir;
+    write_file(dir.file("prog.stk"), TWO_WORDS);
+    ASSERT_EQ(run_quorin_binary(dir.path, {"prog", "20000"}).status, 0);
+    const std::string expected = read_file(dir.file("prog.s0"));
+    const std::string long_form = std::string(28, '0') + "20000" + "FFFFFFF";
+    for (const std::string& bank : {std::string("0x20000"), std::string("x20000"), long_form}) {
+        ASSERT_EQ(run_quorin_binary(dir.path, {"prog", bank}).status, 0);
+        EXPECT_EQ(read_file(dir.file("prog.s0")), expected) << bank;
+    }
+    ASSERT_EQ(run_quorin_binary(dir.path, {"prog", "20001"}).status, 0);
+    EXPECT_NE(read_file(dir.file("prog.s0")), expected);
+}
+
 TEST(EndToEnd, BundledExample)
 {
     TempDir dir;

@@ -63,6 +63,14 @@ constexpr bool is_fixed(Cell cell)
     return cell == Cell::FixedHigh || cell == Cell::FixedLow;
 }
 
+// The offset of a single cell (bank select, strobe), or a group's first.
+constexpr int offset_of(Cell cell)
+{
+    for (const FrameGroup& group : FRAME_LAYOUT)
+        if (group.cell == cell) return group.first;
+    return -1;
+}
+
 constexpr int cells_of(Cell cell)
 {
     int n = 0;

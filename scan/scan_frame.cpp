@@ -34,13 +34,6 @@ constexpr FrameBits cells_of_kind(Cell cell)
     return bits;
 }
 
-constexpr int offset_of(Cell cell)
-{
-    for (const FrameGroup& group : FRAME_LAYOUT)
-        if (group.cell == cell) return group.first;
-    return -1;
-}
-
 constexpr FrameBits FIXED_HIGH = cells_of_kind(Cell::FixedHigh);
 constexpr int BANK_SELECT_0_AT = offset_of(Cell::BankSelect0);
 constexpr int BANK_SELECT_1_AT = offset_of(Cell::BankSelect1);

@@ -6,9 +6,6 @@ namespace {
 
 // 'S' '1' <count:2> <address:4> <data:16> <checksum:2> CR LF; the checksum is
 // the ones' complement of the sum of count, address and data bytes.
-constexpr std::uint8_t DATA_RECORD_COUNT = 2 + RECORD_DATA_BYTES + 1;
-constexpr char END_RECORD[] = "S9030000FC\r\n";
-static_assert(sizeof END_RECORD - 1 == END_RECORD_CHARS, "end record length");
 
 // Every byte value as its two upper-case hex digits.
 struct HexPairs {
@@ -59,8 +56,11 @@ char* write_data_record(char* out, std::uint32_t offset, const ClockImage& image
 
 char* write_end_record(char* out)
 {
-    std::memcpy(out, END_RECORD, END_RECORD_CHARS);
-    return out + END_RECORD_CHARS;
+    std::memcpy(out, END_RECORD, sizeof END_RECORD - 1);
+    out += sizeof END_RECORD - 1;
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
 void write_srecord_image(const ClockImage& image, SRecordText& text)

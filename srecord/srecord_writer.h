@@ -10,8 +10,10 @@
 #include "clock_image.h"
 
 constexpr std::size_t RECORD_DATA_BYTES = 8;
+constexpr std::uint8_t DATA_RECORD_COUNT = 2 + RECORD_DATA_BYTES + 1;  // address, data, checksum
 constexpr std::size_t DATA_RECORD_CHARS = 28;  // S1 + count 2 + address 4 + data 16 + checksum 2 + CR LF
-constexpr std::size_t END_RECORD_CHARS = 12;   // S9030000FC CR LF
+constexpr char END_RECORD[] = "S9030000FC";     // count 03, address 0000, checksum FC
+constexpr std::size_t END_RECORD_CHARS = sizeof END_RECORD - 1 + 2;  // and CR LF
 constexpr std::size_t SRECORD_FILE_BYTES =
     IMAGE_BYTES / RECORD_DATA_BYTES * DATA_RECORD_CHARS + END_RECORD_CHARS;
 static_assert(SRECORD_FILE_BYTES == 114700, "S-record file size");

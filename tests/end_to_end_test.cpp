@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "tap_model.h"
+#include "tap_controller.h"
 #include "test_support.h"
 
 namespace {
@@ -57,7 +57,7 @@ TEST(EndToEnd, WritesTheRecordingOfTheWords)
     auto image = std::make_unique<ClockImage>();
     std::string why;
     ASSERT_TRUE(decode_srecords(read_file(dir.file("prog.s0")), *image, why)) << why;
-    const Walk walk = replay(*image, Tap::TestLogicReset);
+    const TapWalk walk = walk_recording(*image);
     ASSERT_EQ(walk.scans.size(), 8u);
     const WordEntry first{0, 0x1FFFF, 0x1234, 0x56789ABC};
     const WordEntry second{1, 0x20000, 0x0FED, 0xCBA98765};  // at BANK_ADDR: bank 1
@@ -102,7 +102,7 @@ TEST(EndToEnd, BundledExample)
         for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(image->bytes[first + i], bytes[i]) << first + i;
 
     // Five words: 0x1FFE and 0x1FFF in bank 0, 0x2000, 0x3000, 0x3001 in bank 1.
-    const Walk walk = replay(*image, Tap::TestLogicReset);
+    const TapWalk walk = walk_recording(*image);
     ASSERT_EQ(walk.scans.size(), 2u + 1 + 2 * 5 + 1);
     const WordEntry words[] = {{0, 0x1FFE, 0x1234, 0x56789ABC}, {0, 0x1FFF, 0x0FED, 0xCBA98765},
                                {1, 0x2000, 0x0000, 0x00000001}, {1, 0x3000, 0xFFFF, 0xFFFFFFFF},

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "stream_sequencer.h"
-#include "tap_model.h"
+#include "tap_controller.h"
 #include "test_support.h"
 
 namespace {
@@ -86,13 +86,8 @@ TEST(StreamSequencer, TapWalk)
         const std::vector<WordEntry> words = sample_words(n);
         const auto image = stream_of(table_of(words));
 
-        for (int s = 0; s <= static_cast<int>(Tap::UpdateIR); ++s) {
-            Tap state = static_cast<Tap>(s);
-            for (std::int32_t clock = 0; clock < 5; ++clock) state = next_tap_state(state, tms_level(*image, clock));
-            ASSERT_EQ(state, Tap::TestLogicReset) << "from state " << s;
-        }
-
-        const Walk walk = replay(*image, Tap::TestLogicReset);
+        const TapWalk walk = walk_recording(*image);
+        EXPECT_EQ(walk.reset_clock, 4);  // five clocks of TMS 1 reset every state
         std::vector<std::string> expected{"0001", expected_frame(words[0], 0, false), "0011"};
         for (int i = 0; i < n; ++i) {
             expected.push_back(expected_frame(words[static_cast<std::size_t>(i)], i, false));
@@ -100,17 +95,25 @@ TEST(StreamSequencer, TapWalk)
         }
         expected.push_back(expected_frame(words.back(), n - 1, false));
 
+        std::vector<std::int32_t> first_clocks{13, 22, 314};
+        for (int i = 0; i < n; ++i) {
+            first_clocks.push_back(323 + 582 * i);
+            first_clocks.push_back(614 + 582 * i);
+        }
+        first_clocks.push_back(323 + 582 * n);
+
         ASSERT_EQ(walk.scans.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const bool instruction = i == 0 || i == 2;
             EXPECT_EQ(walk.scans[i].instruction, instruction) << "scan " << i;
             EXPECT_EQ(walk.scans[i].levels, expected[i]) << "scan " << i;
+            EXPECT_EQ(walk.scans[i].first, first_clocks[i]) << "scan " << i;
         }
 
         const std::int32_t reset_from = 320 + 582 * n + 293;
-        for (std::int32_t clock = 8; clock < CLOCK_COUNT; ++clock)
-            ASSERT_EQ(walk.entered[static_cast<std::size_t>(clock)] == Tap::TestLogicReset, clock >= reset_from)
-                << clock;
+        EXPECT_EQ(walk.resets, std::vector<std::int32_t>{reset_from});
+        EXPECT_EQ(walk.held_from, reset_from);
+        EXPECT_EQ(walk.final_state, TapState::TestLogicReset);
     }
 }
 

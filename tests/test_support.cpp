@@ -115,7 +115,7 @@ bool file_exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-RunResult run_quorin_binary(const std::string& dir, const std::vector<std::string>& args)
+RunResult run_program(const std::string& dir, const std::vector<std::string>& args)
 {
     const std::string out_path = dir + "/.stdout";
     const std::string err_path = dir + "/.stderr";
@@ -124,10 +124,10 @@ RunResult run_quorin_binary(const std::string& dir, const std::vector<std::strin
         if (chdir(dir.c_str()) != 0) _exit(127);
         if (!std::freopen(out_path.c_str(), "wb", stdout) || !std::freopen(err_path.c_str(), "wb", stderr))
             _exit(127);
-        std::vector<char*> argv{const_cast<char*>(QUORIN_BINARY)};
+        std::vector<char*> argv;
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(QUORIN_BINARY, argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
@@ -136,6 +136,18 @@ RunResult run_quorin_binary(const std::string& dir, const std::vector<std::strin
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
     return result;
+}
+
+RunResult run_quorin_binary(const std::string& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{QUORIN_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(dir, argv);
+}
+
+bool on_path(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 namespace {

@@ -44,8 +44,13 @@ struct RunResult {
     std::string err;
 };
 
+// Runs argv[0] (looked up on PATH unless it has a slash) in `dir`.
+RunResult run_program(const std::string& dir, const std::vector<std::string>& argv);
+
 // Runs the quorin binary in `dir` with `args`.
 RunResult run_quorin_binary(const std::string& dir, const std::vector<std::string>& args);
+
+bool on_path(const std::string& program);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -203,6 +203,14 @@ std::vector<std::string> scan_values(const std::string& svf)
     return values;
 }
 
+// CI sets QUORIN_REQUIRE_PLAYERS, so that a missing player fails there.
+bool player_missing(const std::string& program)
+{
+    if (on_path(program)) return false;
+    if (std::getenv("QUORIN_REQUIRE_PLAYERS") != nullptr) ADD_FAILURE() << program << " is not installed";
+    return true;
+}
+
 std::string hex_of(const TapScan& scan)
 {
     std::string hex((scan.levels.size() + 3) / 4, '0');
@@ -243,7 +251,7 @@ TEST(Inspect, SvfCarriesTheRecordingsScans)
 
 TEST(Inspect, OpenOcdPlaysTheSvfIntoATap)
 {
-    if (!on_path("openocd")) GTEST_SKIP() << "openocd is not installed";
+    if (player_missing("openocd")) GTEST_SKIP() << "openocd is not installed";
     Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
     ASSERT_EQ(inspect(recorded.dir.path, {"--svf", "prog.svf", "prog.s0"}).status, 0);
     const std::vector<std::string> expected = recording_scans(recorded);
@@ -271,7 +279,7 @@ TEST(Inspect, OpenOcdPlaysTheSvfIntoATap)
 
 TEST(Inspect, SigrokDecodesTheVcd)
 {
-    if (!on_path("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
+    if (player_missing("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
     Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
     ASSERT_EQ(inspect(recorded.dir.path, {"--vcd", "prog.vcd", "prog.s0"}).status, 0);
     const std::vector<std::string> expected = recording_scans(recorded);

@@ -58,11 +58,6 @@ constexpr std::array<FrameGroup, 23> FRAME_LAYOUT = {{
     { 280,    6,   1,    Cell::FixedHigh,    0,  0 },
 }};
 
-constexpr bool is_fixed(Cell cell)
-{
-    return cell == Cell::FixedHigh || cell == Cell::FixedLow;
-}
-
 // The offset of a single cell (bank select, strobe), or a group's first.
 constexpr int offset_of(Cell cell)
 {

@@ -4,9 +4,6 @@
 
 namespace {
 
-// 'S' '1' <count:2> <address:4> <data:16> <checksum:2> CR LF; the checksum is
-// the ones' complement of the sum of count, address and data bytes.
-
 // Every byte value as its two upper-case hex digits.
 struct HexPairs {
     std::array<char, 512> digits;
@@ -33,6 +30,8 @@ char* put_hex_byte(char* out, std::uint8_t byte)
 
 } // namespace
 
+// 'S' '1' <count:2> <address:4> <data:16> <checksum:2> CR LF; the checksum is
+// the ones' complement of the sum of count, address and data bytes.
 char* write_data_record(char* out, std::uint32_t offset, const ClockImage& image)
 {
     const auto address_high = static_cast<std::uint8_t>(offset >> 8);

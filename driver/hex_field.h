@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+constexpr std::int16_t BANK_ADDR_LIMIT = 33;  // characters of BANK_ADDR that are read
+
 // The value of at most `limit` characters of `text`, stopping early at a NUL.
 // Every character read takes one digit position; one that is not a hex digit
 // counts as 0. Never fails; more than 8 digits wrap in 32 bits.

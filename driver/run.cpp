@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::int16_t BANK_ADDR_LIMIT = 33;
-
 constexpr char USAGE[] =
     "Usage:       quorin ROOT_NAME BANK_ADDDR\n"
     "Description: reads ROOT_NAME.stk, generates ROOT_NAME.s0\n"

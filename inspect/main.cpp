@@ -142,7 +142,7 @@ void compare_with_stacked(const Recording& recording, const char* stk, const cha
     mark_table_empty(table);
     std::FILE* input = std::fopen(stk, "rb");
     if (input == nullptr) fail("ERROR: Can't open input file %s\n", stk);
-    read_stacked_file(input, stk, parse_hex_field(bank, 33), table);
+    read_stacked_file(input, stk, parse_hex_field(bank, BANK_ADDR_LIMIT), table);
     std::fclose(input);
 
     const int expected = count_words(table);

@@ -1,14 +1,9 @@
 #include "recording.h"
 
 #include "frame_layout.h"
+#include "stream_sequencer.h"
 
 namespace {
-
-constexpr const char* FIRST_INSTRUCTION = "0001";
-constexpr const char* SECOND_INSTRUCTION = "0011";
-constexpr int BANK_SELECT_0_AT = offset_of(Cell::BankSelect0);
-constexpr int BANK_SELECT_1_AT = offset_of(Cell::BankSelect1);
-constexpr int STROBE_AT = offset_of(Cell::Strobe);
 
 std::string clocks(const TapScan& scan)
 {
@@ -77,7 +72,7 @@ bool check_recording(const ClockImage& image, Recording& recording, std::string&
     const std::vector<TapScan>& scans = walk.scans;
     // Instruction, preamble frame, instruction, then setup and strobe frames
     // in pairs and the closing frame.
-    const char* instructions[] = {FIRST_INSTRUCTION, SECOND_INSTRUCTION};
+    const char* instructions[] = {TDI_FIRST_INSTRUCTION, TDI_SECOND_INSTRUCTION};
     for (std::size_t i = 0; i < scans.size(); ++i) {
         const TapScan& scan = scans[i];
         const bool instruction_expected = i == 0 || i == 2;

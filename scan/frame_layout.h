@@ -66,6 +66,10 @@ constexpr int offset_of(Cell cell)
     return -1;
 }
 
+constexpr int BANK_SELECT_0_AT = offset_of(Cell::BankSelect0);
+constexpr int BANK_SELECT_1_AT = offset_of(Cell::BankSelect1);
+constexpr int STROBE_AT = offset_of(Cell::Strobe);
+
 constexpr int cells_of(Cell cell)
 {
     int n = 0;

@@ -35,9 +35,6 @@ constexpr FrameBits cells_of_kind(Cell cell)
 }
 
 constexpr FrameBits FIXED_HIGH = cells_of_kind(Cell::FixedHigh);
-constexpr int BANK_SELECT_0_AT = offset_of(Cell::BankSelect0);
-constexpr int BANK_SELECT_1_AT = offset_of(Cell::BankSelect1);
-constexpr int STROBE_AT = offset_of(Cell::Strobe);
 
 // The field cells, eight at a time: a chunk's eight cells carry the bits of
 // one byte of its field, so each byte value maps to the chunk's levels, bit

@@ -2,15 +2,12 @@
 
 namespace {
 
-// TMS walks between the stable states, and the two instructions, first
-// shifted level first.
+// TMS walks between the stable states.
 constexpr const char* TMS_ANY_TO_RESET = "11111111";
 constexpr const char* TMS_RESET_TO_IDLE = "0";
 constexpr const char* TMS_IDLE_TO_SHIFT_IR = "1100";
 constexpr const char* TMS_IDLE_TO_SHIFT_DR = "100";
 constexpr const char* TMS_EXIT_TO_IDLE = "110";
-constexpr const char* TDI_FIRST_INSTRUCTION = "0001";
-constexpr const char* TDI_SECOND_INSTRUCTION = "0011";
 
 } // namespace
 

@@ -13,6 +13,10 @@ constexpr std::int32_t PREAMBLE_CLOCKS = 320;
 constexpr std::int32_t WORD_CYCLE_CLOCKS = 582;
 constexpr std::int32_t POSTAMBLE_CLOCKS = 291;
 
+// The two instructions, first shifted level first.
+constexpr const char* TDI_FIRST_INSTRUCTION = "0001";
+constexpr const char* TDI_SECOND_INSTRUCTION = "0011";
+
 // The most words whose pieces fit before the image's end.
 constexpr int MAX_WORDS = (CLOCK_COUNT - PREAMBLE_CLOCKS - POSTAMBLE_CLOCKS) / WORD_CYCLE_CLOCKS;
 static_assert(MAX_WORDS == 224, "clock image capacity");

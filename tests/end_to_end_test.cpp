@@ -56,7 +56,7 @@ TEST(EndToEnd, WritesTheRecordingOfTheWords)
 
     auto image = std::make_unique<ClockImage>();
     std::string why;
-    ASSERT_TRUE(decode_srecords(read_file(dir.file("prog.s0")), *image, why)) << why;
+    ASSERT_TRUE(read_srecord_image(read_file(dir.file("prog.s0")), *image, why)) << why;
     const TapWalk walk = walk_recording(*image);
     ASSERT_EQ(walk.scans.size(), 8u);
     const WordEntry first{0, 0x1FFFF, 0x1234, 0x56789ABC};
@@ -91,7 +91,7 @@ TEST(EndToEnd, BundledExample)
     ASSERT_EQ(run_quorin_binary(dir.path, {"blink", "2000"}).status, 0);
     auto image = std::make_unique<ClockImage>();
     std::string why;
-    ASSERT_TRUE(decode_srecords(read_file(dir.file("blink.s0")), *image, why)) << why;
+    ASSERT_TRUE(read_srecord_image(read_file(dir.file("blink.s0")), *image, why)) << why;
     const std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> places{
         {0, {0xF0, 0xF0, 0x60, 0x00, 0xB1, 0x0C}},
         {74, {0x0F, 0x0D, 0x8F, 0xD0, 0x00, 0x63, 0x18}},

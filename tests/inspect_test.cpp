@@ -113,7 +113,7 @@ std::string damaged(const std::string& text, void (*damage)(ClockImage&))
 {
     auto image = std::make_unique<ClockImage>();
     std::string why;
-    EXPECT_TRUE(decode_srecords(text, *image, why)) << why;
+    EXPECT_TRUE(read_srecord_image(text, *image, why)) << why;
     damage(*image);
     auto records = std::make_unique<SRecordText>();
     write_srecord_image(*image, *records);
@@ -211,6 +211,7 @@ bool player_missing(const std::string& program)
     return true;
 }
 
+// A scan as SVF gives it, worked out here rather than by the SVF writer.
 std::string hex_of(const TapScan& scan)
 {
     std::string hex((scan.levels.size() + 3) / 4, '0');
@@ -229,7 +230,7 @@ std::vector<std::string> recording_scans(const Recorded& recorded)
 {
     auto image = std::make_unique<ClockImage>();
     std::string why;
-    EXPECT_TRUE(decode_srecords(read_file(recorded.dir.file("prog.s0")), *image, why)) << why;
+    EXPECT_TRUE(read_srecord_image(read_file(recorded.dir.file("prog.s0")), *image, why)) << why;
     std::vector<std::string> scans;
     for (const TapScan& scan : walk_recording(*image).scans) scans.push_back(hex_of(scan));
     return scans;

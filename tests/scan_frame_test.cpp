@@ -121,9 +121,9 @@ TEST(ScanFrame, WritesOnlyTheTdiBitsOfItsSpanAtEveryPhase)
         EXPECT_EQ(position, at + 285);
         EXPECT_EQ(tdi_levels(*image, at, 286), expected_frame(WORKED, 0, true));
         for (std::int32_t clock = 0; clock < CLOCK_COUNT; ++clock) {
-            ASSERT_EQ(tms_level(*image, clock), tms_level(*before, clock)) << clock;
+            ASSERT_EQ(tms_at(*image, clock), tms_at(*before, clock)) << clock;
             if (clock < at || clock > at + 285)
-                ASSERT_EQ(tdi_level(*image, clock), tdi_level(*before, clock)) << clock;
+                ASSERT_EQ(tdi_at(*image, clock), tdi_at(*before, clock)) << clock;
         }
     }
 }

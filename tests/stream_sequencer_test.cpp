@@ -60,10 +60,10 @@ TEST(StreamSequencer, FramesLieWhereTheirIndexPutsThem)
     EXPECT_EQ(tdi_levels(*image, 1196, 286), expected_frame(words[1], 1, true));
     EXPECT_EQ(tdi_levels(*image, 1487, 286), expected_frame(words[1], 1, false));  // closing
     for (std::int32_t clock = 1775; clock < CLOCK_COUNT; ++clock) {
-        ASSERT_TRUE(tms_level(*image, clock)) << clock;
-        ASSERT_FALSE(tdi_level(*image, clock)) << clock;
+        ASSERT_TRUE(tms_at(*image, clock)) << clock;
+        ASSERT_FALSE(tdi_at(*image, clock)) << clock;
     }
-    EXPECT_FALSE(tms_level(*image, 1774));
+    EXPECT_FALSE(tms_at(*image, 1774));
 }
 
 TEST(StreamSequencer, FirstEmptyEntryEndsTheWalk)

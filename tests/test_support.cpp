@@ -67,20 +67,10 @@ std::string expected_frame(const WordEntry& entry, int index, bool strobe)
     return frame;
 }
 
-bool tms_level(const ClockImage& image, std::int32_t clock)
-{
-    return image.bytes[clock / 4] >> (4 + clock % 4) & 1;
-}
-
-bool tdi_level(const ClockImage& image, std::int32_t clock)
-{
-    return image.bytes[clock / 4] >> (clock % 4) & 1;
-}
-
 std::string tdi_levels(const ClockImage& image, std::int32_t first, std::int32_t count)
 {
     std::string levels;
-    for (std::int32_t c = first; c < first + count; ++c) levels += tdi_level(image, c) ? '1' : '0';
+    for (std::int32_t c = first; c < first + count; ++c) levels += tdi_at(image, c) ? '1' : '0';
     return levels;
 }
 
@@ -148,58 +138,4 @@ RunResult run_quorin_binary(const std::string& dir, const std::vector<std::strin
 bool on_path(const std::string& program)
 {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-namespace {
-
-int hex_byte(const std::string& text, std::size_t at)
-{
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;  // lower case is not allowed either
-    };
-    const int high = digit(text[at]);
-    const int low = digit(text[at + 1]);
-    return high < 0 || low < 0 ? -1 : high * 16 + low;
-}
-
-} // namespace
-
-bool decode_srecords(const std::string& text, ClockImage& image, std::string& why)
-{
-    if (text.size() != 114700) {
-        why = "size " + std::to_string(text.size());
-        return false;
-    }
-    for (int record = 0; record < 4096; ++record) {
-        const std::size_t at = static_cast<std::size_t>(record) * 28;
-        const std::string line = text.substr(at, 28);
-        if (line.compare(0, 4, "S10B") != 0 || line.compare(26, 2, "\r\n") != 0) {
-            why = "record " + std::to_string(record) + " framing: " + line;
-            return false;
-        }
-        int sum = 0;
-        for (std::size_t i = 2; i < 26; i += 2) {
-            const int byte = hex_byte(line, i);
-            if (byte < 0) {
-                why = "record " + std::to_string(record) + " digit";
-                return false;
-            }
-            sum += byte;
-        }
-        const int address = hex_byte(line, 4) * 256 + hex_byte(line, 6);
-        if ((sum & 0xFF) != 0xFF || address != record * 8) {
-            why = "record " + std::to_string(record) + " checksum or address: " + line;
-            return false;
-        }
-        for (int i = 0; i < 8; ++i)
-            image.bytes[static_cast<std::size_t>(address + i)] =
-                static_cast<std::uint8_t>(hex_byte(line, 8 + 2 * static_cast<std::size_t>(i)));
-    }
-    if (text.compare(4096 * 28, 12, "S9030000FC\r\n") != 0) {
-        why = "end record";
-        return false;
-    }
-    return true;
 }

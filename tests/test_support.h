@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "clock_image.h"
+#include "srecord_reader.h"
+#include "tap_controller.h"
 #include "word_table.h"
 
 // A read stream over `bytes`; the string must outlive the stream.
@@ -27,8 +29,6 @@ std::string expected_frame(const WordEntry& entry, int index, bool strobe);
 // The TDI levels of `count` clocks from `first`, as '0'/'1'.
 std::string tdi_levels(const ClockImage& image, std::int32_t first, std::int32_t count);
 
-bool tms_level(const ClockImage& image, std::int32_t clock);
-bool tdi_level(const ClockImage& image, std::int32_t clock);
 
 // A temporary directory, removed with everything in it at the end of scope.
 struct TempDir {
@@ -55,6 +55,3 @@ bool on_path(const std::string& program);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
-
-// The image held by a well-formed S-record file, checked record by record.
-bool decode_srecords(const std::string& text, ClockImage& image, std::string& why);

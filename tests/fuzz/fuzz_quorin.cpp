@@ -13,6 +13,7 @@
 
 #include "fuzz_fail.h"
 #include "run.h"
+#include "srecord_reader.h"
 #include "stream_sequencer.h"
 
 namespace {
@@ -41,33 +42,14 @@ void check(bool holds, const char* what)
     }
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// The records must read back, every one checked, into the same image.
 void check_records(const SRecordText& text, const ClockImage& image)
 {
-    const char* p = text.chars.data();
-    for (std::uint32_t offset = 0; offset < IMAGE_BYTES; offset += 8, p += 28) {
-        check(std::memcmp(p, "S10B", 4) == 0 && p[26] == '\r' && p[27] == '\n', "record framing");
-        unsigned sum = 0;
-        for (int i = 2; i < 26; i += 2) {
-            const int high = hex_digit(p[i]);
-            const int low = hex_digit(p[i + 1]);
-            check(high >= 0 && low >= 0, "upper-case hex digits");
-            const auto byte = static_cast<unsigned>(high * 16 + low);
-            sum += byte;
-            if (i >= 8 && i < 24) check(byte == image.bytes[offset + static_cast<unsigned>(i - 8) / 2], "record data");
-        }
-        check((sum & 0xFF) == 0xFF, "record checksum");
-        check(static_cast<unsigned>(hex_digit(p[4]) << 12 | hex_digit(p[5]) << 8 | hex_digit(p[6]) << 4 |
-                                    hex_digit(p[7])) == offset,
-              "record address");
-    }
-    check(std::memcmp(p, "S9030000FC\r\n", 12) == 0, "end record");
+    const auto decoded = std::make_unique<ClockImage>();
+    std::string error;
+    check(read_srecord_image(std::string(text.chars.begin(), text.chars.end()), *decoded, error),
+          "well-formed records");
+    check(decoded->bytes == image.bytes, "records carry the image");
 }
 
 } // namespace

@@ -38,7 +38,7 @@ void make_recording(std::FILE* input, const char* input_name, std::uint32_t bank
     const int words = count_words(table);
     if (words == 0) fail("ERROR: no program words in input file\n");
     if (words > MAX_WORDS)
-        fail("ERROR: %d words in input file, at most 224 fit the clock image\n", words);
+        fail("ERROR: %d words in input file, at most %d fit the clock image\n", words, MAX_WORDS);
     compose_stream(table, image);
     write_srecord_image(image, text);
 }
@@ -65,7 +65,13 @@ int run_quorin(int argc, char** argv)
     make_recording(input, input_name, bank_address, table, *image, *text);
 
     const bool written = std::fwrite(text->chars.data(), 1, text->chars.size(), output) == text->chars.size();
-    if (std::fclose(output) != 0 || !written) fail("ERROR: can't write output file %s\n", output_name);
+    if (std::fclose(output) != 0 || !written) {
+        // Part of a recording could pass for all of it: leave the file empty,
+        // as every other failure does.
+        output = std::fopen(output_name, "wb");
+        if (output != nullptr) std::fclose(output);
+        fail("ERROR: can't write output file %s\n", output_name);
+    }
     std::fclose(input);
     std::free(text);
     std::free(image);

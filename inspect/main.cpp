@@ -1,16 +1,23 @@
-// quorin-inspect: decode, verify and export a recording written by quorin.
+// quorin-inspect: read, check and export a recording written by quorin.
+// Exit status: 0 a good recording (and, with --stk, the same words), 1 a bad
+// recording, a mismatch with the stacked file or an I/O failure, 2 a usage
+// error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "export.h"
 #include "fail.h"
+#include "file_io.h"
 #include "hex_field.h"
 #include "recording.h"
+#include "report.h"
+#include "srecord_format.h"
 #include "srecord_reader.h"
 #include "stacked_reader.h"
+
+#ifndef QUORIN_VERSION
+#define QUORIN_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -23,8 +30,19 @@ constexpr char USAGE[] =
     "  --stk FILE.stk --bank ADDR   also check that it carries exactly the words of\n"
     "                               FILE.stk, with BANK_ADDR ADDR\n"
     "  --svf OUT.svf                write the same scans as SVF\n"
-    "  --vcd OUT.vcd                write the recording as a VCD waveform (tck, tms, tdi)\n"
-    "  -h, --help                   print this text\n";
+    "  --vcd OUT.vcd                write the recording as a VCD waveform\n"
+    "  --version                    print the version\n"
+    "  -h, --help                   print this text\n"
+    "\n"
+    "Exit status: 0 a good recording (exactly what quorin writes for its words; with\n"
+    "--stk, also the same words), 1 a bad recording, a mismatch with FILE.stk or an\n"
+    "I/O failure, 2 a usage error.\n";
+
+// A recording with LF line ends is a little shorter; nothing valid is longer.
+constexpr std::size_t RECORDING_LIMIT = SRECORD_FILE_BYTES;
+// A stacked file holds at most 256 words of lines of at most 255 characters;
+// this leaves room for any blank lines around them.
+constexpr std::size_t STACKED_LIMIT = 1u << 20;
 
 struct Options {
     const char* recording = nullptr;
@@ -35,131 +53,92 @@ struct Options {
     bool words = false;
 };
 
-[[noreturn]] void usage_error(const char* why)
+[[noreturn]] void usage_error(const char* format, const char* value)
 {
-    std::fprintf(stderr, "quorin-inspect: %s\n%s", why, USAGE);
+    std::fputs("quorin-inspect: ", stderr);
+    std::fprintf(stderr, format, value);
+    std::fprintf(stderr, "\n%s", USAGE);
     std::exit(2);
+}
+
+void print_and_exit(const char* text)
+{
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!written) fail("ERROR: can't write standard output\n");
+    std::exit(0);
 }
 
 Options parse_options(int argc, char** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        const char* arg = argv[i];
+        auto is = [arg](const char* name) { return std::strcmp(arg, name) == 0; };
         auto value = [&]() -> const char* {
-            if (i + 1 >= argc) usage_error((arg + " needs a value").c_str());
+            if (i + 1 >= argc) usage_error("%s needs a value", arg);
             return argv[++i];
         };
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(USAGE, stdout);
-            std::exit(0);
-        }
-        if (arg == "--words") options.words = true;
-        else if (arg == "--stk") options.stk = value();
-        else if (arg == "--bank") options.bank = value();
-        else if (arg == "--svf") options.svf = value();
-        else if (arg == "--vcd") options.vcd = value();
-        else if (arg.size() > 1 && arg[0] == '-') usage_error(("unknown option " + arg).c_str());
-        else if (options.recording == nullptr) options.recording = argv[i];
-        else usage_error("more than one recording");
+        if (is("-h") || is("--help")) print_and_exit(USAGE);
+        if (is("--version")) print_and_exit("quorin-inspect " QUORIN_VERSION "\n");
+        if (is("--words")) options.words = true;
+        else if (is("--stk")) options.stk = value();
+        else if (is("--bank")) options.bank = value();
+        else if (is("--svf")) options.svf = value();
+        else if (is("--vcd")) options.vcd = value();
+        else if (arg[0] == '-' && arg[1] != '\0') usage_error("unknown option %s", arg);
+        else if (options.recording == nullptr) options.recording = arg;
+        else usage_error("more than one recording: %s", arg);
     }
-    if (options.recording == nullptr) usage_error("no recording named");
-    if ((options.stk == nullptr) != (options.bank == nullptr)) usage_error("--stk and --bank go together");
+    if (options.recording == nullptr) usage_error("no recording named%s", "");
+    if ((options.stk == nullptr) != (options.bank == nullptr)) usage_error("--stk and --bank go together%s", "");
     return options;
 }
 
-std::string read_whole_file(const char* name)
+// An export must not land on an input or on another export.
+void check_outputs(const Options& options)
 {
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) fail("ERROR: can't open %s\n", name);
-    std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    if (std::ferror(file)) fail("ERROR: can't read %s\n", name);
-    std::fclose(file);
-    return text;
-}
-
-void write_whole_file(const char* name, const std::string& text)
-{
-    std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr) fail("ERROR: can't open output file %s\n", name);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) fail("ERROR: can't write output file %s\n", name);
-}
-
-std::string word_line(const RecordedWord& word)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "%d %d %06X %04X%08X", word.index, word.bank, word.address & 0xFFFFFFu,
-                  word.high_part & 0xFFFFu, word.low_part);
-    return line;
-}
-
-const char* role_name(FrameRole role)
-{
-    switch (role) {
-    case FrameRole::Preamble: return "preamble frame";
-    case FrameRole::Setup: return "setup frame";
-    case FrameRole::Strobe: return "strobe frame";
-    case FrameRole::Closing: return "closing frame";
+    const char* const outputs[] = {options.svf, options.vcd};
+    const char* const inputs[] = {options.recording, options.stk};
+    for (std::size_t i = 0; i < sizeof outputs / sizeof outputs[0]; ++i) {
+        if (outputs[i] == nullptr) continue;
+        for (const char* input : inputs)
+            if (input != nullptr && (std::strcmp(outputs[i], input) == 0 || same_file(outputs[i], input)))
+                usage_error("the export %s would overwrite an input", outputs[i]);
+        for (std::size_t j = i + 1; j < sizeof outputs / sizeof outputs[0]; ++j)
+            if (outputs[j] != nullptr && (std::strcmp(outputs[i], outputs[j]) == 0 || same_file(outputs[i], outputs[j])))
+                usage_error("two exports name the same file %s", outputs[i]);
     }
-    return "";
 }
 
-void print_report(const char* name, const Recording& recording)
+char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size)
 {
-    const TapWalk& walk = recording.walk;
-    std::printf("%s: a well-formed recording\n", name);
-    std::printf("records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n");
-    std::printf("clock %d: Test-Logic-Reset from any start state\n", walk.reset_clock);
-    std::printf("scans:\n");
-    std::size_t next_frame = 0;
-    for (std::size_t i = 0; i < walk.scans.size(); ++i) {
-        const TapScan& scan = walk.scans[i];
-        std::printf("  clocks %6d-%6d  ", scan.first, scan.last);
-        if (scan.instruction) {
-            std::printf("instruction %s (SIR 4 TDI (%s))\n", scan.levels.c_str(), svf_hex(scan.levels).c_str());
-            continue;
-        }
-        const RecordedFrame& frame = recording.frames[next_frame++];
-        const RecordedWord& word = recording.words[static_cast<std::size_t>(frame.word)];
-        std::printf("%-14s index %3u bank %d address %06X data %04X%08X\n", role_name(frame.role),
-                    frame.fields.index, word.bank, frame.fields.address,
-                    static_cast<unsigned>(frame.fields.data >> 32), static_cast<unsigned>(frame.fields.data));
+    char* bytes = nullptr;
+    switch (read_bounded(name, limit, bytes, size)) {
+    case ReadResult::Read: return bytes;
+    case ReadResult::CantOpen: fail("ERROR: can't open %s\n", name);
+    case ReadResult::CantRead: fail("ERROR: can't read %s\n", name);
+    case ReadResult::TooLarge: fail("ERROR: %s: more than %zu bytes, larger than any %s\n", name, limit, what);
     }
-    int banks[2] = {0, 0};
-    for (const RecordedWord& word : recording.words) ++banks[word.bank];
-    std::printf("words: %zu (bank 0: %d, bank 1: %d)\n", recording.words.size(), banks[0], banks[1]);
-    std::printf("clock %d: Test-Logic-Reset, held to the last clock (%d)\n", walk.held_from, CLOCK_COUNT - 1);
+    return nullptr;
 }
 
-// Exits with the first difference between the recording and the stacked file.
-void compare_with_stacked(const Recording& recording, const char* stk, const char* bank)
+void compare_with_stacked(const Recording& recording, const Options& options)
 {
+    std::size_t size = 0;
+    char* bytes = read_input(options.stk, STACKED_LIMIT, "stacked file", size);
     WordTable table;
     mark_table_empty(table);
-    std::FILE* input = std::fopen(stk, "rb");
-    if (input == nullptr) fail("ERROR: Can't open input file %s\n", stk);
-    read_stacked_file(input, stk, parse_hex_field(bank, BANK_ADDR_LIMIT), table);
-    std::fclose(input);
+    read_stacked_bytes(bytes, size, parse_hex_field(options.bank, BANK_ADDR_LIMIT), table);
+    std::free(bytes);
+    Message message;
+    if (!compare_with_table(recording, table, message)) fail("%s\n", message.text);
+}
 
-    const int expected = count_words(table);
-    const std::size_t found = recording.words.size();
-    for (int i = 0; i < expected && static_cast<std::size_t>(i) < found; ++i) {
-        const WordEntry& want = table[static_cast<std::size_t>(i)];
-        const RecordedWord& got = recording.words[static_cast<std::size_t>(i)];
-        if (want.bank_flag != got.bank)
-            fail("ERROR: word %d: bank expected %d, found %d\n", i, want.bank_flag, got.bank);
-        if ((want.address & 0xFFFFFFu) != got.address)
-            fail("ERROR: word %d: address expected %06X, found %06X\n", i, want.address & 0xFFFFFFu, got.address);
-        if ((want.high_part & 0xFFFFu) != got.high_part || want.low_part != got.low_part)
-            fail("ERROR: word %d: data expected %04X%08X, found %04X%08X\n", i, want.high_part & 0xFFFFu,
-                 want.low_part, got.high_part, got.low_part);
-    }
-    if (static_cast<std::size_t>(expected) != found)
-        fail("ERROR: word count expected %d, found %zu\n", expected, found);
+void write_export(const char* name, OutBuffer& text)
+{
+    if (text.failed) fail("ERROR: can't allocate memory for %s\n", name);
+    if (!write_file_safely(name, text.data, text.size)) fail("ERROR: can't write output file %s\n", name);
+    release(text);
 }
 
 } // namespace
@@ -167,22 +146,28 @@ void compare_with_stacked(const Recording& recording, const char* stk, const cha
 int main(int argc, char** argv)
 {
     const Options options = parse_options(argc, argv);
+    check_outputs(options);
+
     auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
-    if (image == nullptr) fail("ERROR: can't allocate memory for the clock image\n");
+    auto* recording = static_cast<Recording*>(std::malloc(sizeof(Recording)));
+    if (image == nullptr || recording == nullptr) fail("ERROR: can't allocate memory for the clock image\n");
 
-    std::string error;
-    if (!read_srecord_image(read_whole_file(options.recording), *image, error)) fail("%s\n", error.c_str());
-    Recording recording;
-    if (!check_recording(*image, recording, error)) fail("%s\n", error.c_str());
+    std::size_t size = 0;
+    char* text = read_input(options.recording, RECORDING_LIMIT, "recording", size);
+    Message message;
+    if (!read_srecord_image(text, size, *image, message)) fail("%s\n", message.text);
+    std::free(text);
+    if (!check_recording(*image, *recording, message)) fail("%s\n", message.text);
+    if (options.stk != nullptr) compare_with_stacked(*recording, options);
 
-    if (options.stk != nullptr) compare_with_stacked(recording, options.stk, options.bank);
-    if (options.svf != nullptr) write_whole_file(options.svf, svf_of(recording, options.recording));
-    if (options.vcd != nullptr) write_whole_file(options.vcd, vcd_of(*image));
-
-    if (options.words)
-        for (const RecordedWord& word : recording.words) std::printf("%s\n", word_line(word).c_str());
-    else
-        print_report(options.recording, recording);
+    OutBuffer out;
+    if (options.words) put_word_list(out, *recording);
+    else put_report(out, options.recording, *recording);
+    if (out.failed) fail("ERROR: can't allocate memory for the report\n");
+    const bool written = std::fwrite(out.data, 1, out.size, stdout) == out.size && std::fflush(stdout) == 0;
+    if (!written) fail("ERROR: can't write standard output\n");
+    release(out);
+    std::free(recording);
     std::free(image);
     return 0;
 }

@@ -1,142 +1,320 @@
 #include "recording.h"
 
-#include "frame_layout.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame_decode.h"
 #include "stream_sequencer.h"
+#include "tap_walk.h"
+
+// A recording is good when it is byte for byte what quorin writes for the
+// words it carries. The quick road reads the words where a recording of N
+// words holds them and composes that recording again; only when the two
+// differ does the slow road replay the clocks to say what is wrong.
 
 namespace {
 
-std::string clocks(const TapScan& scan)
+// The instruction a scan loads, as its levels.
+FrameBits pattern_levels(const char* pattern)
 {
-    return "clocks " + std::to_string(scan.first) + "-" + std::to_string(scan.last);
+    FrameBits bits{};
+    for (int k = 0; pattern[k] != '\0'; ++k)
+        if (pattern[k] == '1') set_frame_level(bits, k);
+    return bits;
 }
 
-std::string scan_kind(const TapScan& scan)
+WordEntry entry_of(const RecordedWord& word)
 {
-    return scan.instruction ? "an instruction scan" : "a data scan";
+    return {static_cast<std::uint8_t>(word.bank), word.address, word.high_part, word.low_part};
 }
 
-bool fail_with(std::string& error, const std::string& text)
+RecordedWord word_of(std::int32_t index, int bank, const FrameFields& setup)
 {
-    error = "ERROR: " + text;
-    return false;
+    return {index, bank, setup.address, static_cast<std::uint32_t>(setup.data >> 32),
+            static_cast<std::uint32_t>(setup.data)};
 }
 
-// The offsets at which two frames differ.
-std::vector<int> differences(const std::string& a, const std::string& b)
+// The words and every scan of the recording quorin writes for `words`.
+void fill_recording(Recording& recording, std::int32_t word_count, std::int32_t reset_clock)
 {
-    std::vector<int> offsets;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (a[k] != b[k]) offsets.push_back(static_cast<int>(k));
-    return offsets;
+    recording.word_count = word_count;
+    recording.scan_count = scan_count(word_count);
+    recording.reset_clock = reset_clock;
+    recording.held_from = held_reset_at(word_count);
+    for (int i = 0; i < recording.scan_count; ++i) {
+        const ScanPlace place = scan_place(i, word_count);
+        RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
+        scan = {place.role, place.word, place.first, place.length, {}};
+        const WordEntry entry = entry_of(recording.words[static_cast<std::size_t>(place.word)]);
+        const auto index = static_cast<std::int16_t>(place.word);
+        switch (place.role) {
+        case ScanRole::FirstInstruction: scan.levels = pattern_levels(TDI_FIRST_INSTRUCTION); break;
+        case ScanRole::SecondInstruction: scan.levels = pattern_levels(TDI_SECOND_INSTRUCTION); break;
+        case ScanRole::StrobeFrame: scan.levels = frame_bits(entry, index, STROBE_FRAME); break;
+        default: scan.levels = frame_bits(entry, index, SETUP_FRAME); break;
+        }
+    }
 }
 
-} // namespace
-
-bool decode_frame(const std::string& levels, FrameFields& fields, std::string& error)
+// The first clock at which `image` differs from what quorin writes for the
+// recording's words, as a message; false when there is none.
+bool first_difference(const ClockImage& image, const Recording& recording, Message& message)
 {
-    fields = {};
-    for (const FrameGroup& group : FRAME_LAYOUT) {
-        for (int m = 0; m < group.count; ++m) {
-            const int offset = group.first + m * group.step;
-            const bool level = levels[static_cast<std::size_t>(offset)] == '1';
-            const std::uint64_t bit = level ? std::uint64_t{1} << (group.first_bit + m * group.bit_step) : 0;
-            switch (group.cell) {
-            case Cell::FixedHigh:
-            case Cell::FixedLow:
-                if (level != (group.cell == Cell::FixedHigh)) {
-                    error = "offset " + std::to_string(offset) + " is " + (level ? "1" : "0") +
-                            ", expected its fixed " + (level ? "0" : "1");
-                    return false;
-                }
-                break;
-            case Cell::BankSelect0: fields.bank_select_0 = level; break;
-            case Cell::BankSelect1: fields.bank_select_1 = level; break;
-            case Cell::Strobe: fields.strobe = level; break;
-            case Cell::Address: fields.address |= static_cast<std::uint32_t>(bit); break;
-            case Cell::Index: fields.index |= static_cast<std::uint32_t>(bit); break;
-            case Cell::Data: fields.data |= bit; break;
+    WordTable table;
+    mark_table_empty(table);
+    for (int w = 0; w < recording.word_count; ++w)
+        table[static_cast<std::size_t>(w)] = entry_of(recording.words[static_cast<std::size_t>(w)]);
+    auto* written = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
+    if (written == nullptr) {
+        set_message(message, "ERROR: can't allocate memory for the clock image");
+        return true;
+    }
+    compose_stream(table, *written);
+    bool differs = false;
+    for (std::int32_t k = 0; k < IMAGE_BYTES && !differs; ++k) {
+        if (image.bytes[k] == written->bytes[k]) continue;
+        differs = true;
+        for (std::int32_t clock = k * CLOCKS_PER_BYTE;; ++clock) {
+            const bool tms = tms_at(image, clock) != tms_at(*written, clock);
+            if (!tms && tdi_at(image, clock) == tdi_at(*written, clock)) continue;
+            const bool level = tms ? tms_at(image, clock) : tdi_at(image, clock);
+            set_message(message, "ERROR: clock %d: %s is %d, but quorin writes %d here for the words this recording carries",
+                        clock, tms ? "TMS" : "TDI", level ? 1 : 0, level ? 0 : 1);
+            break;
+        }
+    }
+    std::free(written);
+    return differs;
+}
+
+// The quick road: a recording of N words holds TMS 0 last on the clock
+// before its fill.
+std::int32_t words_by_the_fill(const ClockImage& image)
+{
+    std::int32_t k = IMAGE_BYTES - 1;
+    while (k >= 0 && (image.bytes[k] & TMS_NIBBLE) == TMS_NIBBLE) --k;
+    if (k < 0) return -1;
+    std::int32_t last_low = k * CLOCKS_PER_BYTE + CLOCKS_PER_BYTE - 1;
+    while (tms_at(image, last_low)) --last_low;
+    const std::int32_t cycles = last_low + 1 - fill_at(0);
+    if (cycles <= 0 || cycles % WORD_CYCLE_CLOCKS != 0 || cycles / WORD_CYCLE_CLOCKS > MAX_WORDS) return -1;
+    return cycles / WORD_CYCLE_CLOCKS;
+}
+
+bool is_exact(const ClockImage& image, Recording& recording)
+{
+    const std::int32_t words = words_by_the_fill(image);
+    if (words < 1) return false;
+    for (std::int32_t w = 0; w < words; ++w) {
+        const FrameFields setup = decode_frame(tdi_levels_at(image, setup_frame_at(w), FRAME_LENGTH));
+        const FrameBits strobe = tdi_levels_at(image, strobe_frame_at(w), FRAME_LENGTH);
+        recording.words[static_cast<std::size_t>(w)] =
+            word_of(w, frame_level(strobe, BANK_SELECT_0_AT) ? 1 : 0, setup);
+    }
+    recording.word_count = words;
+    Message unused;
+    if (first_difference(image, recording, unused)) return false;
+    fill_recording(recording, words, all_states_reset_at(image));
+    return true;
+}
+
+// The slow road, one check a step, in the order the faults are reported.
+
+const char* scan_kind(bool instruction) { return instruction ? "an instruction scan" : "a data scan"; }
+
+// "clocks A-B": the clocks that shift, or from Capture to Update when none does.
+struct Span {
+    char text[48];
+};
+
+Span span_of(const WalkScan& scan)
+{
+    Span span{};
+    if (scan.length > 0) std::snprintf(span.text, sizeof span.text, "clocks %d-%d", scan.first, scan.last);
+    else std::snprintf(span.text, sizeof span.text, "clocks %d-%d", scan.capture, scan.update);
+    return span;
+}
+
+const char* expected_instruction(int scan) { return scan == 0 ? TDI_FIRST_INSTRUCTION : TDI_SECOND_INSTRUCTION; }
+
+bool instruction_matches(const WalkScan& scan, const char* pattern)
+{
+    return scan.length == clocks_of(TDI_FIRST_INSTRUCTION) && scan.levels == pattern_levels(pattern);
+}
+
+// Each scan of the right kind and length, in time order.
+bool check_scan_kinds(const TapWalk& walk, Message& message)
+{
+    const int kept = walk.scan_total < WALK_SCANS_KEPT ? walk.scan_total : WALK_SCANS_KEPT;
+    for (int i = 0; i < kept; ++i) {
+        const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
+        const bool instruction_expected = is_instruction(scan_place(i, MAX_WORDS).role);
+        const Span span = span_of(scan);
+        if (scan.instruction != instruction_expected) {
+            set_message(message, "ERROR: %s: scan %d is %s, expected %s", span.text, i + 1, scan_kind(scan.instruction),
+                        scan_kind(instruction_expected));
+            return false;
+        }
+        if (scan.instruction && !instruction_matches(scan, expected_instruction(i))) {
+            if (scan.length == 0) {
+                set_message(message, "ERROR: %s: the instruction scan shifts no level, expected %s", span.text,
+                            expected_instruction(i));
+            } else if (scan.length <= 32) {
+                char levels[33];
+                for (int k = 0; k < scan.length; ++k) levels[k] = frame_level(scan.levels, k) ? '1' : '0';
+                levels[scan.length] = '\0';
+                set_message(message, "ERROR: %s: instruction %s, expected %s", span.text, levels,
+                            expected_instruction(i));
+            } else {
+                set_message(message, "ERROR: %s: the instruction scan shifts %d levels, expected %s", span.text,
+                            scan.length, expected_instruction(i));
             }
+            return false;
+        }
+        if (!scan.instruction && scan.length != FRAME_LENGTH) {
+            if (scan.length == 0)
+                set_message(message, "ERROR: %s: the data scan shifts no level, expected %d", span.text, FRAME_LENGTH);
+            else
+                set_message(message, "ERROR: %s: the data scan shifts %d levels, expected %d", span.text, scan.length,
+                            FRAME_LENGTH);
+            return false;
         }
     }
     return true;
 }
 
-bool check_recording(const ClockImage& image, Recording& recording, std::string& error)
+bool check_scan_count(const TapWalk& walk, Message& message)
 {
-    recording = {};
-    TapWalk& walk = recording.walk;
-    walk = walk_recording(image);
-    if (walk.reset_clock < 0)
-        return fail_with(error, "clock 0: the recording never brings the TAP controller to Test-Logic-Reset");
-
-    const std::vector<TapScan>& scans = walk.scans;
-    // Instruction, preamble frame, instruction, then setup and strobe frames
-    // in pairs and the closing frame.
-    const char* instructions[] = {TDI_FIRST_INSTRUCTION, TDI_SECOND_INSTRUCTION};
-    for (std::size_t i = 0; i < scans.size(); ++i) {
-        const TapScan& scan = scans[i];
-        const bool instruction_expected = i == 0 || i == 2;
-        if (scan.instruction != instruction_expected)
-            return fail_with(error, clocks(scan) + ": scan " + std::to_string(i + 1) + " is " + scan_kind(scan) +
-                                        ", expected " + (instruction_expected ? "an instruction scan" : "a data scan"));
-        if (scan.instruction && scan.levels != instructions[i / 2])
-            return fail_with(error, clocks(scan) + ": instruction " + scan.levels + ", expected " + instructions[i / 2]);
-        if (!scan.instruction && scan.levels.size() != FRAME_LENGTH)
-            return fail_with(error, clocks(scan) + ": the data scan shifts " + std::to_string(scan.levels.size()) +
-                                        " levels, expected 286");
+    const int total = walk.scan_total;
+    if (total >= scan_count(1) && total <= MAX_SCANS && (total - scan_count(0)) % 2 == 0) return true;
+    std::int32_t clock = walk.reset_clock;
+    if (total > 0 && total <= WALK_SCANS_KEPT) {
+        const WalkScan& last = walk.scans[static_cast<std::size_t>(total - 1)];
+        clock = last.length > 0 ? last.last : last.update;
     }
-    if (scans.size() < 6 || scans.size() % 2 != 0)
-        return fail_with(error, "clock " + std::to_string(scans.empty() ? walk.reset_clock : scans.back().last) +
-                                    ": " + std::to_string(scans.size()) +
-                                    " scans in all, expected two instructions, the preamble frame, a setup and a "
-                                    "strobe frame for every word and the closing frame");
+    set_message(message,
+                "ERROR: clock %d: %d scans in all, expected two instructions, the preamble frame, a setup and a "
+                "strobe frame for every word and the closing frame",
+                clock, total);
+    return false;
+}
 
-    const int words = static_cast<int>(scans.size() - 4) / 2;
-    std::vector<FrameFields> fields(scans.size());
-    for (std::size_t i = 0; i < scans.size(); ++i) {
-        if (scans[i].instruction) continue;
-        std::string why;
-        if (!decode_frame(scans[i].levels, fields[i], why)) return fail_with(error, clocks(scans[i]) + ": " + why);
+bool check_fixed_cells(const TapWalk& walk, Message& message)
+{
+    for (int i = 0; i < walk.scan_total; ++i) {
+        const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
+        if (scan.instruction) continue;
+        const int offset = misplaced_fixed_cell(scan.levels);
+        if (offset < 0) continue;
+        const int level = frame_level(scan.levels, offset) ? 1 : 0;
+        set_message(message, "ERROR: %s: offset %d is %d, expected its fixed %d", span_of(scan).text, offset, level,
+                    1 - level);
+        return false;
     }
-
-    const std::size_t preamble = 1;
-    const std::size_t closing = scans.size() - 1;
-    recording.frames.push_back({preamble, FrameRole::Preamble, 0, fields[preamble]});
-    for (int w = 0; w < words; ++w) {
-        const std::size_t setup = 3 + 2 * static_cast<std::size_t>(w);
-        const std::size_t strobe = setup + 1;
-        const FrameFields& s = fields[setup];
-        if (!s.bank_select_0 || !s.bank_select_1 || !s.strobe)
-            return fail_with(error, clocks(scans[setup]) + ": setup frame of word " + std::to_string(w) +
-                                        " has a bank select or the strobe at 0, expected all three at 1");
-        if (s.index != static_cast<std::uint32_t>(w & 0xFF))
-            return fail_with(error, clocks(scans[setup]) + ": setup frame carries index " + std::to_string(s.index) +
-                                        ", expected " + std::to_string(w));
-        const std::vector<int> dropped = differences(scans[setup].levels, scans[strobe].levels);
-        const bool pair = dropped.size() == 2 &&
-                          (dropped[0] == BANK_SELECT_0_AT || dropped[0] == BANK_SELECT_1_AT) &&
-                          dropped[1] == STROBE_AT;
-        if (!pair)
-            return fail_with(error, clocks(scans[strobe]) + ": strobe frame of word " + std::to_string(w) +
-                                        " differs from its setup frame at " + std::to_string(dropped.size()) +
-                                        " offsets, expected exactly the strobe and one bank select");
-        const int bank = dropped[0] == BANK_SELECT_1_AT ? 1 : 0;
-        recording.frames.push_back({setup, FrameRole::Setup, w, s});
-        recording.frames.push_back({strobe, FrameRole::Strobe, w, fields[strobe]});
-        recording.words.push_back({w, bank, s.address, static_cast<std::uint32_t>(s.data >> 32),
-                                   static_cast<std::uint32_t>(s.data)});
-    }
-    if (scans[preamble].levels != scans[3].levels)
-        return fail_with(error, clocks(scans[preamble]) + ": the preamble frame differs from the first setup frame");
-    if (scans[closing].levels != scans[closing - 2].levels)
-        return fail_with(error, clocks(scans[closing]) + ": the closing frame differs from the last setup frame");
-    recording.frames.push_back({closing, FrameRole::Closing, words - 1, fields[closing]});
-
-    if (walk.final_state != TapState::TestLogicReset || walk.held_from < 0)
-        return fail_with(error, "clock 131071: the recording ends in " + std::string(tap_state_name(walk.final_state)) +
-                                    ", expected to be held in Test-Logic-Reset");
-    if (walk.resets.size() != 1)
-        return fail_with(error, "clock " + std::to_string(walk.resets.front()) +
-                                    ": Test-Logic-Reset entered before the closing frame");
     return true;
+}
+
+// Setup and strobe frames in pairs, indexes in sequence; the words they write.
+bool check_word_frames(const TapWalk& walk, Recording& recording, Message& message)
+{
+    const int words = (walk.scan_total - scan_count(0)) / 2;
+    for (int w = 0; w < words; ++w) {
+        const WalkScan& setup = walk.scans[static_cast<std::size_t>(setup_scan_of(w))];
+        const WalkScan& strobe = walk.scans[static_cast<std::size_t>(setup_scan_of(w) + 1)];
+        const FrameFields fields = decode_frame(setup.levels);
+        if (!fields.bank_select_0 || !fields.bank_select_1 || !fields.strobe) {
+            set_message(message,
+                        "ERROR: %s: setup frame of word %d has a bank select or the strobe at 0, expected all three at 1",
+                        span_of(setup).text, w);
+            return false;
+        }
+        if (fields.index != static_cast<std::uint32_t>(w & 0xFF)) {
+            set_message(message, "ERROR: %s: setup frame carries index %u, expected %d", span_of(setup).text,
+                        fields.index, w);
+            return false;
+        }
+        const FrameDifference dropped = frame_difference(setup.levels, strobe.levels);
+        const bool pair = dropped.count == 2 &&
+                          (dropped.first == BANK_SELECT_0_AT || dropped.first == BANK_SELECT_1_AT) &&
+                          dropped.second == STROBE_AT;
+        if (!pair) {
+            set_message(message,
+                        "ERROR: %s: strobe frame of word %d differs from its setup frame at %d offsets, expected "
+                        "exactly the strobe and one bank select",
+                        span_of(strobe).text, w, dropped.count);
+            return false;
+        }
+        recording.words[static_cast<std::size_t>(w)] = word_of(w, dropped.first == BANK_SELECT_1_AT ? 1 : 0, fields);
+    }
+    recording.word_count = words;
+    return true;
+}
+
+bool check_repeated_frames(const TapWalk& walk, Message& message)
+{
+    const WalkScan& preamble = walk.scans[1];
+    const WalkScan& closing = walk.scans[static_cast<std::size_t>(walk.scan_total - 1)];
+    if (preamble.levels != walk.scans[static_cast<std::size_t>(setup_scan_of(0))].levels) {
+        set_message(message, "ERROR: %s: the preamble frame differs from the first setup frame", span_of(preamble).text);
+        return false;
+    }
+    if (closing.levels != walk.scans[static_cast<std::size_t>(walk.scan_total - 3)].levels) {
+        set_message(message, "ERROR: %s: the closing frame differs from the last setup frame", span_of(closing).text);
+        return false;
+    }
+    return true;
+}
+
+bool check_reset_tail(const TapWalk& walk, Message& message)
+{
+    if (walk.final_state != TapState::TestLogicReset || walk.held_from < 0) {
+        set_message(message, "ERROR: clock %d: the recording ends in %s, expected to be held in Test-Logic-Reset",
+                    CLOCK_COUNT - 1, tap_state_name(walk.final_state));
+        return false;
+    }
+    const WalkScan& closing = walk.scans[static_cast<std::size_t>(walk.scan_total - 1)];
+    if (walk.first_reset < closing.update) {
+        set_message(message, "ERROR: clock %d: Test-Logic-Reset entered before the closing frame", walk.first_reset);
+        return false;
+    }
+    if (walk.left_reset >= 0) {
+        set_message(message,
+                    "ERROR: clock %d: the TAP controller leaves Test-Logic-Reset, expected it held there to the last "
+                    "clock",
+                    walk.left_reset);
+        return false;
+    }
+    return true;
+}
+
+bool explain(const ClockImage& image, const TapWalk& walk, Recording& recording, Message& message)
+{
+    if (walk.reset_clock < 0) {
+        set_message(message, "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset");
+        return false;
+    }
+    if (!check_scan_kinds(walk, message) || !check_scan_count(walk, message) || !check_fixed_cells(walk, message) ||
+        !check_word_frames(walk, recording, message) || !check_repeated_frames(walk, message) ||
+        !check_reset_tail(walk, message))
+        return false;
+    if (first_difference(image, recording, message)) return false;
+    fill_recording(recording, recording.word_count, walk.reset_clock);
+    return true;
+}
+
+} // namespace
+
+bool check_recording(const ClockImage& image, Recording& recording, Message& message)
+{
+    if (is_exact(image, recording)) return true;
+    auto* walk = static_cast<TapWalk*>(std::malloc(sizeof(TapWalk)));
+    if (walk == nullptr) {
+        set_message(message, "ERROR: can't allocate memory for the walk of the recording");
+        return false;
+    }
+    walk_recording(image, *walk);
+    const bool good = explain(image, *walk, recording, message);
+    std::free(walk);
+    return good;
 }

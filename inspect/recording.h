@@ -1,50 +1,42 @@
-// A recording decoded and checked: the walk it takes through the TAP
-// controller, the frames it shifts, and the words they write.
+// A recording decoded and checked: the words it writes and every scan it
+// shifts, found where the stream layout places them.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "tap_controller.h"
-
-// What a frame's cells hold, read through the frame layout.
-struct FrameFields {
-    bool bank_select_0;
-    bool bank_select_1;
-    bool strobe;
-    std::uint32_t address;  // 24 bits
-    std::uint32_t index;    // 8 bits
-    std::uint64_t data;     // 48 bits
-};
-
-enum class FrameRole { Preamble, Setup, Strobe, Closing };
-
-struct RecordedFrame {
-    std::size_t scan;  // in the walk's scans
-    FrameRole role;
-    int word;  // the word whose frame it is
-    FrameFields fields;
-};
+#include "clock_image.h"
+#include "frame_bits.h"
+#include "message.h"
+#include "stream_layout.h"
 
 struct RecordedWord {
-    int index;
-    int bank;
-    std::uint32_t address;  // 24 bits
-    std::uint32_t high_part;
-    std::uint32_t low_part;
+    std::int32_t index;
+    std::int32_t bank;        // 0 or 1: which bank select its strobe frame drops
+    std::uint32_t address;    // the 24 bits a frame carries
+    std::uint32_t high_part;  // word bits 47..32
+    std::uint32_t low_part;   // word bits 31..0
+};
+
+struct RecordedScan {
+    ScanRole role;
+    std::int32_t word;    // whose frame it is (scan_place's word)
+    std::int32_t first;   // first clock that shifts
+    std::int32_t length;  // levels shifted: INSTRUCTION_LENGTH or FRAME_LENGTH
+    FrameBits levels;     // bit k: the k-th level shifted
 };
 
 struct Recording {
-    TapWalk walk;
-    std::vector<RecordedFrame> frames;  // in time order
-    std::vector<RecordedWord> words;
+    std::int32_t word_count;
+    std::array<RecordedWord, MAX_WORDS> words;
+    std::int32_t scan_count;  // scan_count(word_count)
+    std::array<RecordedScan, MAX_SCANS> scans;
+    std::int32_t reset_clock;  // from this clock every start state is in Test-Logic-Reset
+    std::int32_t held_from;    // Test-Logic-Reset from this clock to the last
 };
 
-// The fields of a 286-level frame. False with `error` when a fixed cell is
-// not at its level.
-bool decode_frame(const std::string& levels, FrameFields& fields, std::string& error);
-
-// The whole recording. False with `error` ("ERROR: clock N: ..." or "ERROR:
-// clocks A-B: ...") at the first thing that is not as a recording must be.
-bool check_recording(const ClockImage& image, Recording& recording, std::string& error);
+// True when the image is exactly the recording quorin writes for the words
+// it carries; `recording` then holds them and every scan. Otherwise false,
+// with "ERROR: clock N: ..." or "ERROR: clocks A-B: ..." in `message` at the
+// first fault.
+bool check_recording(const ClockImage& image, Recording& recording, Message& message);

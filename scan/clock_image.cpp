@@ -4,14 +4,15 @@
 
 namespace {
 
-void set_tms(ClockImage& image, std::int32_t clock)
+// A clock outside the image is never written.
+void set_tms_inside(ClockImage& image, std::int32_t clock)
 {
-    if (in_image(clock)) image.bytes[clock_byte(clock)] |= tms_mask(clock);
+    if (in_image(clock)) set_tms(image, clock);
 }
 
-void set_tdi(ClockImage& image, std::int32_t clock)
+void set_tdi_inside(ClockImage& image, std::int32_t clock)
 {
-    if (in_image(clock)) image.bytes[clock_byte(clock)] |= tdi_mask(clock);
+    if (in_image(clock)) set_tdi(image, clock);
 }
 
 } // namespace
@@ -19,13 +20,13 @@ void set_tdi(ClockImage& image, std::int32_t clock)
 void put_tms_pattern(const char* pattern, ClockImage& image, std::int32_t& position)
 {
     for (; *pattern != '\0'; ++pattern, ++position)
-        if (*pattern == '1') set_tms(image, position);
+        if (*pattern == '1') set_tms_inside(image, position);
 }
 
 void put_tdi_pattern(const char* pattern, ClockImage& image, std::int32_t& position)
 {
     for (; *pattern != '\0'; ++pattern, ++position)
-        if (*pattern == '1') set_tdi(image, position);
+        if (*pattern == '1') set_tdi_inside(image, position);
     --position;
 }
 
@@ -33,7 +34,7 @@ void fill_tms_to_end(ClockImage& image, std::int32_t& position)
 {
     if (position >= CLOCK_COUNT) return;
     // Clock by clock up to a whole byte, then four clocks at a time.
-    for (; position % CLOCKS_PER_BYTE != 0; ++position) set_tms(image, position);
+    for (; position % CLOCKS_PER_BYTE != 0; ++position) set_tms_inside(image, position);
     for (std::int32_t k = std::max(clock_byte(position), 0); k < IMAGE_BYTES; ++k)
         image.bytes[k] |= TMS_NIBBLE;
     position = CLOCK_COUNT;

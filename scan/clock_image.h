@@ -19,7 +19,9 @@ struct ClockImage {
     std::array<std::uint8_t, IMAGE_BYTES> bytes;
 };
 
-// Where a clock's levels lie; all clock-to-bit arithmetic goes through these.
+// The one rule of where a clock's levels lie: clock p is bit p mod 4 of byte
+// p / 4 for TDI and bit 4 + p mod 4 for TMS. Every reader and writer of a
+// clock, and every table the fast paths derive, goes through these.
 constexpr std::int32_t clock_byte(std::int32_t clock) { return clock / CLOCKS_PER_BYTE; }
 constexpr std::uint8_t tdi_mask(std::int32_t clock)
 {
@@ -30,6 +32,72 @@ constexpr std::uint8_t tms_mask(std::int32_t clock)
     return static_cast<std::uint8_t>(0x10u << (clock % CLOCKS_PER_BYTE));
 }
 constexpr bool in_image(std::int32_t clock) { return clock >= 0 && clock < CLOCK_COUNT; }
+
+static_assert((TDI_NIBBLE & TMS_NIBBLE) == 0 && (TDI_NIBBLE | TMS_NIBBLE) == 0xFF,
+              "a byte is the TDI and TMS levels of its four clocks");
+
+// One clock inside the image, read and set.
+inline bool tms_at(const ClockImage& image, std::int32_t clock)
+{
+    return (image.bytes[clock_byte(clock)] & tms_mask(clock)) != 0;
+}
+inline bool tdi_at(const ClockImage& image, std::int32_t clock)
+{
+    return (image.bytes[clock_byte(clock)] & tdi_mask(clock)) != 0;
+}
+inline void set_tms(ClockImage& image, std::int32_t clock)
+{
+    image.bytes[clock_byte(clock)] |= tms_mask(clock);
+}
+inline void set_tdi(ClockImage& image, std::int32_t clock)
+{
+    image.bytes[clock_byte(clock)] |= tdi_mask(clock);
+}
+
+// Eight consecutive image bytes as one 64-bit lane, the first byte lowest,
+// whatever the host's byte order.
+inline std::uint64_t load_lane(const std::uint8_t* bytes)
+{
+    std::uint64_t lane = 0;
+    for (int j = 7; j >= 0; --j) lane = lane << 8 | bytes[j];
+    return lane;
+}
+inline void store_lane(std::uint8_t* bytes, std::uint64_t lane)
+{
+    for (int j = 0; j < 8; ++j) bytes[j] = static_cast<std::uint8_t>(lane >> (8 * j));
+}
+
+// The levels of 32 consecutive clocks, bit i for clock i, spread over the
+// TDI bits of a lane of eight bytes; and the inverse for the TMS bits.
+constexpr std::uint64_t spread_to_tdi(std::uint64_t levels)
+{
+    levels &= 0xFFFFFFFFu;
+    levels = (levels | levels << 16) & 0x0000FFFF0000FFFFu;
+    levels = (levels | levels << 8) & 0x00FF00FF00FF00FFu;
+    return (levels | levels << 4) & 0x0F0F0F0F0F0F0F0Fu;
+}
+constexpr std::uint64_t gather_tdi(std::uint64_t lane)
+{
+    lane &= 0x0F0F0F0F0F0F0F0Fu;
+    lane = (lane | lane >> 4) & 0x00FF00FF00FF00FFu;
+    lane = (lane | lane >> 8) & 0x0000FFFF0000FFFFu;
+    return (lane | lane >> 16) & 0xFFFFFFFFu;
+}
+constexpr std::uint64_t gather_tms(std::uint64_t lane) { return gather_tdi(lane >> 4); }
+
+// The lane forms must say what the rule says, clock by clock.
+constexpr bool lanes_follow_the_rule()
+{
+    for (std::int32_t clock = 0; clock < 8 * CLOCKS_PER_BYTE; ++clock) {
+        const std::uint64_t tdi = std::uint64_t{tdi_mask(clock)} << 8 * clock_byte(clock);
+        const std::uint64_t tms = std::uint64_t{tms_mask(clock)} << 8 * clock_byte(clock);
+        if (spread_to_tdi(std::uint64_t{1} << clock) != tdi) return false;
+        if (gather_tdi(tdi) != std::uint64_t{1} << clock || gather_tdi(tms) != 0) return false;
+        if (gather_tms(tms) != std::uint64_t{1} << clock || gather_tms(tdi) != 0) return false;
+    }
+    return true;
+}
+static_assert(lanes_follow_the_rule(), "lane tables derive from the clock-to-bit rule");
 
 // Pattern texts: one character a clock, earliest first; "1" sets the level,
 // any other character leaves it and still takes its clock. A clock outside

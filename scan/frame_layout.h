@@ -70,7 +70,8 @@ constexpr int BANK_SELECT_0_AT = offset_of(Cell::BankSelect0);
 constexpr int BANK_SELECT_1_AT = offset_of(Cell::BankSelect1);
 constexpr int STROBE_AT = offset_of(Cell::Strobe);
 
-constexpr int cells_of(Cell cell)
+// How many offsets carry `cell`.
+constexpr int cell_count(Cell cell)
 {
     int n = 0;
     for (const FrameGroup& group : FRAME_LAYOUT)
@@ -93,7 +94,7 @@ constexpr bool layout_covers_each_offset_once()
 }
 
 static_assert(layout_covers_each_offset_once(), "every frame offset belongs to one group");
-static_assert(cells_of(Cell::Address) == 24 && cells_of(Cell::Data) == 48 &&
-                  cells_of(Cell::Index) == 8 && cells_of(Cell::FixedLow) == 5 &&
-                  cells_of(Cell::FixedHigh) == 198,
+static_assert(cell_count(Cell::Address) == 24 && cell_count(Cell::Data) == 48 &&
+                  cell_count(Cell::Index) == 8 && cell_count(Cell::FixedLow) == 5 &&
+                  cell_count(Cell::FixedHigh) == 198,
               "group sizes");

@@ -1,21 +1,10 @@
-#include <cstring>
-
-#include "clock_image.h"
-#include "frame_layout.h"
+#include "frame_bits.h"
 
 // A frame is built as 286 bits, one per offset, from tables that the compiler
 // derives from FRAME_LAYOUT, then laid into the image a nibble per byte. The
 // run lays 450 frames, so no offset is visited one at a time.
 
 namespace {
-
-constexpr int FRAME_WORDS = 5;  // 320 bits: the frame and up to 3 bits of phase
-using FrameBits = std::array<std::uint64_t, FRAME_WORDS>;
-
-constexpr void set_bit(FrameBits& bits, int offset)
-{
-    bits[offset / 64] |= std::uint64_t{1} << (offset % 64);
-}
 
 // ORs `levels` (at most 16 bits) into the frame from `offset` on.
 constexpr void put_bits(FrameBits& bits, int offset, std::uint64_t levels)
@@ -25,16 +14,16 @@ constexpr void put_bits(FrameBits& bits, int offset, std::uint64_t levels)
     if (shift > 48) bits[offset / 64 + 1] |= levels >> (64 - shift);
 }
 
-constexpr FrameBits cells_of_kind(Cell cell)
+constexpr FrameBits offsets_of(Cell cell)
 {
     FrameBits bits{};
     for (const FrameGroup& group : FRAME_LAYOUT)
         if (group.cell == cell)
-            for (int m = 0; m < group.count; ++m) set_bit(bits, group.first + m * group.step);
+            for (int m = 0; m < group.count; ++m) set_frame_level(bits, group.first + m * group.step);
     return bits;
 }
 
-constexpr FrameBits FIXED_HIGH = cells_of_kind(Cell::FixedHigh);
+constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
 
 // The field cells, eight at a time: a chunk's eight cells carry the bits of
 // one byte of its field, so each byte value maps to the chunk's levels, bit
@@ -101,6 +90,8 @@ constexpr bool chunks_fit_the_layout()
 static_assert(chunks_fit_the_layout(), "field groups split into whole source bytes");
 constexpr std::array<FieldChunk, FIELD_CHUNKS> FIELD_CHUNK_LEVELS = make_field_chunks();
 
+} // namespace
+
 FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe)
 {
     const std::uint64_t address = entry.address;
@@ -116,11 +107,13 @@ FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe)
     }
     // A strobe frame drops the strobe and the bank select of the word's bank.
     const bool drop = strobe != SETUP_FRAME;
-    if (!drop || entry.bank_flag != 0) set_bit(bits, BANK_SELECT_0_AT);
-    if (!drop || entry.bank_flag == 0) set_bit(bits, BANK_SELECT_1_AT);
-    if (!drop) set_bit(bits, STROBE_AT);
+    if (!drop || entry.bank_flag != 0) set_frame_level(bits, BANK_SELECT_0_AT);
+    if (!drop || entry.bank_flag == 0) set_frame_level(bits, BANK_SELECT_1_AT);
+    if (!drop) set_frame_level(bits, STROBE_AT);
     return bits;
 }
+
+namespace {
 
 // The frame's levels in image bytes: byte 0 is the byte of the frame's first
 // clock, which lies at bit `phase` of it; each byte holds its four levels in
@@ -129,57 +122,29 @@ constexpr int SPAN_LANES = FRAME_WORDS * 2;
 constexpr std::int32_t SPAN_BYTES = SPAN_LANES * 8;
 using FrameSpan = std::array<std::uint64_t, SPAN_LANES>;
 
-// Eight nibbles of x into the low nibbles of eight bytes, the first lowest.
-constexpr std::uint64_t spread_nibbles(std::uint64_t x)
-{
-    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
-    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
-    return (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
-}
-
 constexpr FrameSpan span_of(const FrameBits& bits, std::int32_t phase)
 {
     FrameSpan span{};
     for (int w = 0; w < FRAME_WORDS; ++w) {
         std::uint64_t word = bits[w] << phase;
         if (w > 0 && phase > 0) word |= bits[w - 1] >> (64 - phase);
-        span[2 * w] = spread_nibbles(word & 0xFFFFFFFFu);
-        span[2 * w + 1] = spread_nibbles(word >> 32);
+        span[2 * w] = spread_to_tdi(word);
+        span[2 * w + 1] = spread_to_tdi(word >> 32);
     }
     return span;
 }
 
-constexpr FrameBits every_cell()
+constexpr FrameBits every_offset()
 {
     FrameBits bits{};
-    for (int offset = 0; offset < FRAME_LENGTH; ++offset) set_bit(bits, offset);
+    for (int offset = 0; offset < FRAME_LENGTH; ++offset) set_frame_level(bits, offset);
     return bits;
 }
 
-// The TDI bits a frame owns, by phase.
-constexpr std::array<FrameSpan, CLOCKS_PER_BYTE> OWNED = {
-    span_of(every_cell(), 0), span_of(every_cell(), 1), span_of(every_cell(), 2), span_of(every_cell(), 3)};
-
-// Eight image bytes as a lane, the first byte lowest, and back.
-std::uint64_t load_lane(const std::uint8_t* bytes)
-{
-    std::uint64_t lane = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&lane, bytes, 8);
-#else
-    for (int j = 7; j >= 0; --j) lane = lane << 8 | bytes[j];
-#endif
-    return lane;
-}
-
-void store_lane(std::uint8_t* bytes, std::uint64_t lane)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(bytes, &lane, 8);
-#else
-    for (int j = 0; j < 8; ++j) bytes[j] = static_cast<std::uint8_t>(lane >> (8 * j));
-#endif
-}
+// The TDI bits a frame laid at each phase covers, the rest of its span kept.
+constexpr std::array<FrameSpan, CLOCKS_PER_BYTE> FRAME_TDI_BITS = {
+    span_of(every_offset(), 0), span_of(every_offset(), 1), span_of(every_offset(), 2),
+    span_of(every_offset(), 3)};
 
 } // namespace
 
@@ -189,21 +154,44 @@ void compose_frame(std::int16_t index, int strobe, const WordTable& table, Clock
     if (index < 0 || index >= WORD_TABLE_SIZE || position < 0) return;
     const std::int32_t phase = position % CLOCKS_PER_BYTE;
     const FrameSpan levels = span_of(frame_bits(table[index], index, strobe), phase);
-    const FrameSpan& owned = OWNED[phase];
+    const FrameSpan& covered = FRAME_TDI_BITS[phase];
 
     const std::int32_t first = clock_byte(position);
     if (first + SPAN_BYTES <= IMAGE_BYTES) {
         for (int lane = 0; lane < SPAN_LANES; ++lane) {
             std::uint8_t* bytes = &image.bytes[first + 8 * lane];
-            store_lane(bytes, (load_lane(bytes) & ~owned[lane]) | levels[lane]);
+            store_lane(bytes, (load_lane(bytes) & ~covered[lane]) | levels[lane]);
         }
     } else {  // the span runs past the image's end: byte by byte, up to it
         for (std::int32_t m = 0; first + m < IMAGE_BYTES; ++m) {
             const int shift = 8 * (m % 8);
-            const auto own = static_cast<std::uint8_t>(owned[m / 8] >> shift);
+            const auto own = static_cast<std::uint8_t>(covered[m / 8] >> shift);
             const auto level = static_cast<std::uint8_t>(levels[m / 8] >> shift);
             image.bytes[first + m] = static_cast<std::uint8_t>((image.bytes[first + m] & ~own) | level);
         }
     }
     position += FRAME_LENGTH - 1;
+}
+
+FrameBits tdi_levels_at(const ClockImage& image, std::int32_t first, std::int32_t count)
+{
+    // Four clocks a byte: gather whole lanes from the byte of `first`, then
+    // shift off its phase.
+    FrameBits bits{};
+    const std::int32_t phase = ((first % CLOCKS_PER_BYTE) + CLOCKS_PER_BYTE) % CLOCKS_PER_BYTE;
+    const std::int32_t start = (first - phase) / CLOCKS_PER_BYTE;
+    std::array<std::uint64_t, FRAME_WORDS + 1> raw{};
+    for (int half = 0; half < 2 * (FRAME_WORDS + 1); ++half) {
+        std::uint8_t lane[8] = {};
+        for (int j = 0; j < 8; ++j) {
+            const std::int32_t k = start + 8 * half + j;
+            if (k >= 0 && k < IMAGE_BYTES) lane[j] = image.bytes[k];
+        }
+        raw[half / 2] |= gather_tdi(load_lane(lane)) << (32 * (half % 2));
+    }
+    for (int w = 0; w < FRAME_WORDS; ++w)
+        bits[w] = phase == 0 ? raw[w] : raw[w] >> phase | raw[w + 1] << (64 - phase);
+    for (int offset = count; offset < 64 * FRAME_WORDS; ++offset)
+        bits[offset / 64] &= ~(std::uint64_t{1} << (offset % 64));
+    return bits;
 }

@@ -1,16 +1,5 @@
 #include "stream_sequencer.h"
 
-namespace {
-
-// TMS walks between the stable states.
-constexpr const char* TMS_ANY_TO_RESET = "11111111";
-constexpr const char* TMS_RESET_TO_IDLE = "0";
-constexpr const char* TMS_IDLE_TO_SHIFT_IR = "1100";
-constexpr const char* TMS_IDLE_TO_SHIFT_DR = "100";
-constexpr const char* TMS_EXIT_TO_IDLE = "110";
-
-} // namespace
-
 // A TDI pattern or a frame leaves `position` on its own last clock, where
 // TMS_EXIT_TO_IDLE then begins: that clock shifts the last level and exits.
 

@@ -2,25 +2,9 @@
 
 #include <cstring>
 
+#include "hex_digits.h"
+
 namespace {
-
-// Every byte value as its two upper-case hex digits.
-struct HexPairs {
-    std::array<char, 512> digits;
-};
-
-constexpr HexPairs make_hex_pairs()
-{
-    constexpr char HEX[] = "0123456789ABCDEF";
-    HexPairs pairs{};
-    for (std::size_t n = 0; n < 256; ++n) {
-        pairs.digits[2 * n] = HEX[n >> 4];
-        pairs.digits[2 * n + 1] = HEX[n & 15];
-    }
-    return pairs;
-}
-
-constexpr HexPairs HEX_PAIRS = make_hex_pairs();
 
 char* put_hex_byte(char* out, std::uint8_t byte)
 {
@@ -28,38 +12,37 @@ char* put_hex_byte(char* out, std::uint8_t byte)
     return out + 2;
 }
 
+char* put_chars(char* out, const char* text, std::size_t length)
+{
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+char* put_record_head(char* out, const char (&type)[3], std::uint8_t byte_count, std::uint16_t address)
+{
+    out = put_chars(out, type, TYPE_CHARS);
+    out = put_hex_byte(out, byte_count);
+    out = put_hex_byte(out, static_cast<std::uint8_t>(address >> 8));
+    return put_hex_byte(out, static_cast<std::uint8_t>(address));
+}
+
 } // namespace
 
-// 'S' '1' <count:2> <address:4> <data:16> <checksum:2> CR LF; the checksum is
-// the ones' complement of the sum of count, address and data bytes.
 char* write_data_record(char* out, std::uint32_t offset, const ClockImage& image)
 {
-    const auto address_high = static_cast<std::uint8_t>(offset >> 8);
-    const auto address_low = static_cast<std::uint8_t>(offset);
-    unsigned sum = DATA_RECORD_COUNT + address_high + address_low;
-    *out++ = 'S';
-    *out++ = '1';
-    out = put_hex_byte(out, DATA_RECORD_COUNT);
-    out = put_hex_byte(out, address_high);
-    out = put_hex_byte(out, address_low);
-    for (std::size_t i = 0; i < RECORD_DATA_BYTES; ++i) {
-        const std::uint8_t byte = image.bytes[offset + i];
-        sum += byte;
-        out = put_hex_byte(out, byte);
-    }
-    out = put_hex_byte(out, static_cast<std::uint8_t>(~sum));
-    *out++ = '\r';
-    *out++ = '\n';
-    return out;
+    const std::uint8_t* data = &image.bytes[offset];
+    const auto address = static_cast<std::uint16_t>(offset);
+    out = put_record_head(out, DATA_RECORD_TYPE, DATA_RECORD_BYTE_COUNT, address);
+    for (std::size_t i = 0; i < RECORD_DATA_BYTES; ++i) out = put_hex_byte(out, data[i]);
+    out = put_hex_byte(out, record_checksum(DATA_RECORD_BYTE_COUNT, address, data, RECORD_DATA_BYTES));
+    return put_chars(out, LINE_END, LINE_END_CHARS);
 }
 
 char* write_end_record(char* out)
 {
-    std::memcpy(out, END_RECORD, sizeof END_RECORD - 1);
-    out += sizeof END_RECORD - 1;
-    *out++ = '\r';
-    *out++ = '\n';
-    return out;
+    out = put_record_head(out, END_RECORD_TYPE, END_RECORD_BYTE_COUNT, END_RECORD_ADDRESS);
+    out = put_hex_byte(out, END_RECORD_CHECKSUM);
+    return put_chars(out, LINE_END, LINE_END_CHARS);
 }
 
 void write_srecord_image(const ClockImage& image, SRecordText& text)

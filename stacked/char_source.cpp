@@ -8,6 +8,7 @@ namespace {
 int peek_byte(CharSource& source)
 {
     if (source.next == source.end) {
+        if (source.file == nullptr) return END_OF_INPUT;
         source.next = 0;
         source.end = std::fread(source.buffer.data(), 1, source.buffer.size(), source.file);
         if (source.end == 0) {
@@ -15,17 +16,29 @@ int peek_byte(CharSource& source)
             return END_OF_INPUT;
         }
     }
-    return source.buffer[source.next];
+    return source.bytes[source.next];
 }
 
 } // namespace
 
-CharSource open_char_source(std::FILE* file, const char* name)
+void open_char_source(CharSource& source, std::FILE* file, const char* name)
 {
-    CharSource source{};
     source.file = file;
     source.name = name;
-    return source;
+    source.bytes = source.buffer.data();
+    source.next = 0;
+    source.end = 0;
+    source.ended = false;
+}
+
+void open_memory_source(CharSource& source, const char* bytes, std::size_t size)
+{
+    source.file = nullptr;
+    source.name = "";
+    source.bytes = reinterpret_cast<const unsigned char*>(bytes);
+    source.next = 0;
+    source.end = size;
+    source.ended = false;
 }
 
 int next_char_slow(CharSource& source)

@@ -11,16 +11,21 @@ constexpr int CARRIAGE_RETURN = 0x0D;
 constexpr int LINE_FEED = 0x0A;
 constexpr int END_OF_FILE_MARK = 0x1A;  // Ctrl-Z
 
+constexpr std::size_t CHAR_SOURCE_REFILL = 4096;
+
 struct CharSource {
-    std::FILE* file;
-    const char* name;  // named by the read-error message
-    std::array<unsigned char, 4096> buffer;
+    std::FILE* file;          // nullptr: the bytes are all in memory
+    const char* name;         // named by the read-error message
+    const unsigned char* bytes;  // the buffer, or the bytes in memory
     std::size_t next;
     std::size_t end;
     bool ended;
+    std::array<unsigned char, CHAR_SOURCE_REFILL> buffer;
 };
 
-CharSource open_char_source(std::FILE* file, const char* name);
+// The source keeps a pointer into itself: set it up in place.
+void open_char_source(CharSource& source, std::FILE* file, const char* name);
+void open_memory_source(CharSource& source, const char* bytes, std::size_t size);
 
 // What next_char does for a byte that needs a rule, or at the buffer's end.
 int next_char_slow(CharSource& source);
@@ -30,7 +35,7 @@ int next_char_slow(CharSource& source);
 inline int next_char(CharSource& source)
 {
     if (source.next < source.end) {
-        const int c = source.buffer[source.next];
+        const int c = source.bytes[source.next];
         if (c != CARRIAGE_RETURN && c != END_OF_FILE_MARK) {
             ++source.next;
             return c;

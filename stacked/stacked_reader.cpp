@@ -106,14 +106,31 @@ int read_block_words(CharSource& input, const BlockHeader& header,
     return 0;
 }
 
-void read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address,
-                       WordTable& table)
+namespace {
+
+void read_blocks(CharSource& source, std::uint32_t bank_address, WordTable& table)
 {
-    CharSource source = open_char_source(input, name);
     int next_word_index = 0;
     BlockHeader header;
     while (read_block_header(source, header) == 0) {
         if (read_block_words(source, header, bank_address, table, next_word_index) != 0)
             fail("ERROR: data format in input file\n");
     }
+}
+
+} // namespace
+
+void read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address,
+                       WordTable& table)
+{
+    CharSource source;
+    open_char_source(source, input, name);
+    read_blocks(source, bank_address, table);
+}
+
+void read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table)
+{
+    CharSource source;
+    open_memory_source(source, bytes, size);
+    read_blocks(source, bank_address, table);
 }

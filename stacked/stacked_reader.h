@@ -29,6 +29,9 @@ struct BlockHeader {
 void read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address,
                        WordTable& table);
 
+// The same for a stacked file already in memory.
+void read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table);
+
 // The next line: up to and including a line feed, at most LINE_CAPACITY
 // characters. False when the input holds no further character.
 bool read_line(CharSource& input, Line& line);

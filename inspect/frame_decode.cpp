@@ -1,0 +1,86 @@
+#include "frame_decode.h"
+
+#include <array>
+
+namespace {
+
+constexpr FrameBits offsets_of(Cell cell)
+{
+    FrameBits bits{};
+    for (const FrameGroup& group : FRAME_LAYOUT)
+        if (group.cell == cell)
+            for (int m = 0; m < group.count; ++m) set_frame_level(bits, group.first + m * group.step);
+    return bits;
+}
+
+constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
+constexpr FrameBits FIXED_LOW = offsets_of(Cell::FixedLow);
+
+// Every field cell once: its offset, which field, and the field bit it carries.
+struct FieldCell {
+    std::int16_t offset;
+    Cell cell;
+    std::int8_t bit;
+};
+
+constexpr int FIELD_CELLS = cell_count(Cell::Address) + cell_count(Cell::Index) + cell_count(Cell::Data);
+
+constexpr std::array<FieldCell, FIELD_CELLS> make_field_cells()
+{
+    std::array<FieldCell, FIELD_CELLS> cells{};
+    int n = 0;
+    for (const FrameGroup& group : FRAME_LAYOUT) {
+        if (group.cell != Cell::Address && group.cell != Cell::Index && group.cell != Cell::Data) continue;
+        for (int m = 0; m < group.count; ++m)
+            cells[n++] = {static_cast<std::int16_t>(group.first + m * group.step), group.cell,
+                          static_cast<std::int8_t>(group.first_bit + m * group.bit_step)};
+    }
+    return cells;
+}
+
+constexpr std::array<FieldCell, FIELD_CELLS> FIELD_CELL_TABLE = make_field_cells();
+
+int lowest_bit(const FrameBits& bits, int from)
+{
+    for (int offset = from; offset < 64 * FRAME_WORDS; ++offset)
+        if (frame_level(bits, offset)) return offset;
+    return -1;
+}
+
+} // namespace
+
+int misplaced_fixed_cell(const FrameBits& levels)
+{
+    FrameBits wrong{};
+    for (int w = 0; w < FRAME_WORDS; ++w)
+        wrong[w] = (~levels[w] & FIXED_HIGH[w]) | (levels[w] & FIXED_LOW[w]);
+    for (int w = 0; w < FRAME_WORDS; ++w)
+        if (wrong[w] != 0) return 64 * w + __builtin_ctzll(wrong[w]);
+    return -1;
+}
+
+FrameFields decode_frame(const FrameBits& levels)
+{
+    FrameFields fields{frame_level(levels, BANK_SELECT_0_AT), frame_level(levels, BANK_SELECT_1_AT),
+                       frame_level(levels, STROBE_AT), 0, 0, 0};
+    for (const FieldCell& cell : FIELD_CELL_TABLE) {
+        if (!frame_level(levels, cell.offset)) continue;
+        const std::uint64_t bit = std::uint64_t{1} << cell.bit;
+        if (cell.cell == Cell::Address) fields.address |= static_cast<std::uint32_t>(bit);
+        else if (cell.cell == Cell::Index) fields.index |= static_cast<std::uint32_t>(bit);
+        else fields.data |= bit;
+    }
+    return fields;
+}
+
+FrameDifference frame_difference(const FrameBits& a, const FrameBits& b)
+{
+    FrameBits differ{};
+    int count = 0;
+    for (int w = 0; w < FRAME_WORDS; ++w) {
+        differ[w] = a[w] ^ b[w];
+        count += __builtin_popcountll(differ[w]);
+    }
+    const int first = lowest_bit(differ, 0);
+    return {count, first, first < 0 ? -1 : lowest_bit(differ, first + 1)};
+}

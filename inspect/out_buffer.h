@@ -1,0 +1,21 @@
+// A growing buffer of output bytes: an export or a report is formatted here
+// in full, then written with one call.
+#pragma once
+
+#include <cstddef>
+
+struct OutBuffer {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    bool failed = false;  // memory ran out; what was asked after that is lost
+};
+
+// Room for `more` bytes after `size`: a pointer to write them at, or nullptr
+// (and `failed` set) when memory runs out. The caller then adds what it
+// wrote to `size`.
+char* reserve(OutBuffer& buffer, std::size_t more);
+
+void put(OutBuffer& buffer, const char* bytes, std::size_t size);
+void put(OutBuffer& buffer, const char* text);  // NUL-terminated
+void release(OutBuffer& buffer);

@@ -1,0 +1,165 @@
+#include "report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "hex_digits.h"
+
+// Formatted by hand into the buffer: a report has a line for each of up to
+// 452 scans, and printf would cost more than reading the whole recording.
+
+namespace {
+
+char* put_text(char* at, const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    std::memcpy(at, text, length);
+    return at + length;
+}
+
+char* put_hex(char* at, std::uint64_t value, int digits)
+{
+    for (int d = digits - 1; d >= 0; --d) *at++ = HEX_DIGITS[value >> (4 * d) & 15];
+    return at;
+}
+
+// Right-aligned in `width` characters, as printf's %*d.
+char* put_decimal(char* at, std::int64_t value, int width = 0)
+{
+    char digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) digits[n++] = '-';
+    for (int pad = width - n; pad > 0; --pad) *at++ = ' ';
+    while (n > 0) *at++ = digits[--n];
+    return at;
+}
+
+const char* role_name(ScanRole role)
+{
+    switch (role) {
+    case ScanRole::PreambleFrame: return "preamble frame";
+    case ScanRole::SetupFrame: return "setup frame   ";
+    case ScanRole::StrobeFrame: return "strobe frame  ";
+    case ScanRole::ClosingFrame: return "closing frame ";
+    default: return "instruction";
+    }
+}
+
+constexpr std::size_t LINE_ROOM = 128;  // the longest scan or word line, with room to spare
+
+char* put_scan(char* at, const RecordedScan& scan, const Recording& recording)
+{
+    at = put_text(at, "  clocks ");
+    at = put_decimal(at, scan.first, 6);
+    *at++ = '-';
+    at = put_decimal(at, scan.first + scan.length - 1, 6);
+    at = put_text(at, "  ");
+    at = put_text(at, role_name(scan.role));
+    if (is_instruction(scan.role)) {
+        *at++ = ' ';
+        for (int k = 0; k < scan.length; ++k) *at++ = frame_level(scan.levels, k) ? '1' : '0';
+        at = put_text(at, " (SIR ");
+        at = put_decimal(at, scan.length);
+        at = put_text(at, " TDI (");
+        at = put_hex(at, scan.levels[0], (scan.length + 3) / 4);
+        return put_text(at, "))\n");
+    }
+    const RecordedWord& word = recording.words[static_cast<std::size_t>(scan.word)];
+    at = put_text(at, " index ");
+    at = put_decimal(at, scan.word & 0xFF, 3);
+    at = put_text(at, " bank ");
+    at = put_decimal(at, word.bank);
+    at = put_text(at, " address ");
+    at = put_hex(at, word.address, 6);
+    at = put_text(at, " data ");
+    at = put_hex(at, word.high_part & 0xFFFFu, 4);
+    at = put_hex(at, word.low_part, 8);
+    *at++ = '\n';
+    return at;
+}
+
+} // namespace
+
+void put_report(OutBuffer& out, const char* name, const Recording& recording)
+{
+    char* const start = reserve(out, std::strlen(name) + LINE_ROOM * (8 + static_cast<std::size_t>(recording.scan_count)));
+    if (start == nullptr) return;
+    char* at = start;
+    at = put_text(at, name);
+    at = put_text(at, ": a well-formed recording, exactly what quorin writes for its words\n"
+                      "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n"
+                      "clock ");
+    at = put_decimal(at, recording.reset_clock);
+    at = put_text(at, ": Test-Logic-Reset from any start state\nscans:\n");
+    for (int i = 0; i < recording.scan_count; ++i)
+        at = put_scan(at, recording.scans[static_cast<std::size_t>(i)], recording);
+    int banks[2] = {0, 0};
+    for (int w = 0; w < recording.word_count; ++w) ++banks[recording.words[static_cast<std::size_t>(w)].bank];
+    at = put_text(at, "words: ");
+    at = put_decimal(at, recording.word_count);
+    at = put_text(at, " (bank 0: ");
+    at = put_decimal(at, banks[0]);
+    at = put_text(at, ", bank 1: ");
+    at = put_decimal(at, banks[1]);
+    at = put_text(at, ")\nclock ");
+    at = put_decimal(at, recording.held_from);
+    at = put_text(at, ": Test-Logic-Reset, held to the last clock (");
+    at = put_decimal(at, CLOCK_COUNT - 1);
+    at = put_text(at, ")\n");
+    out.size += static_cast<std::size_t>(at - start);
+}
+
+void put_word_list(OutBuffer& out, const Recording& recording)
+{
+    char* const start = reserve(out, LINE_ROOM * static_cast<std::size_t>(recording.word_count));
+    if (start == nullptr) return;
+    char* at = start;
+    for (int w = 0; w < recording.word_count; ++w) {
+        const RecordedWord& word = recording.words[static_cast<std::size_t>(w)];
+        at = put_decimal(at, word.index);
+        *at++ = ' ';
+        at = put_decimal(at, word.bank);
+        *at++ = ' ';
+        at = put_hex(at, word.address, 6);
+        *at++ = ' ';
+        at = put_hex(at, word.high_part & 0xFFFFu, 4);
+        at = put_hex(at, word.low_part, 8);
+        *at++ = '\n';
+    }
+    out.size += static_cast<std::size_t>(at - start);
+}
+
+bool compare_with_table(const Recording& recording, const WordTable& table, Message& message)
+{
+    const int expected = count_words(table);
+    const int found = recording.word_count;
+    for (int i = 0; i < expected && i < found; ++i) {
+        const WordEntry& want = table[static_cast<std::size_t>(i)];
+        const RecordedWord& got = recording.words[static_cast<std::size_t>(i)];
+        if (want.bank_flag != got.bank) {
+            set_message(message, "ERROR: word %d: bank expected %d, found %d", i, want.bank_flag, got.bank);
+            return false;
+        }
+        if ((want.address & 0xFFFFFFu) != got.address) {
+            set_message(message, "ERROR: word %d: address expected %06X, found %06X", i, want.address & 0xFFFFFFu,
+                        got.address);
+            return false;
+        }
+        if ((want.high_part & 0xFFFFu) != got.high_part || want.low_part != got.low_part) {
+            set_message(message, "ERROR: word %d: data expected %04X%08X, found %04X%08X", i, want.high_part & 0xFFFFu,
+                        want.low_part, got.high_part, got.low_part);
+            return false;
+        }
+    }
+    if (expected != found) {
+        set_message(message, "ERROR: word count expected %d, found %d", expected, found);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+// The IEEE 1149.1 TAP controller: its sixteen states, their names, and the
+// state each enters on a clock with TMS 0 or 1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+enum class TapState : std::uint8_t {
+    TestLogicReset, RunTestIdle,
+    SelectDR, CaptureDR, ShiftDR, Exit1DR, PauseDR, Exit2DR, UpdateDR,
+    SelectIR, CaptureIR, ShiftIR, Exit1IR, PauseIR, Exit2IR, UpdateIR,
+};
+constexpr int TAP_STATES = 16;
+
+struct TapRow {
+    TapState state;  // the row's own state: row i is state i
+    const char* name;
+    TapState on_tms_0;
+    TapState on_tms_1;
+};
+
+
+constexpr std::array<TapRow, TAP_STATES> TAP_TABLE = {{
+    // state              name                TMS 0           TMS 1
+    {TapState::TestLogicReset, "Test-Logic-Reset", TapState::RunTestIdle, TapState::TestLogicReset},
+    {TapState::RunTestIdle,    "Run-Test/Idle",    TapState::RunTestIdle, TapState::SelectDR},
+    {TapState::SelectDR,       "Select-DR-Scan",   TapState::CaptureDR,   TapState::SelectIR},
+    {TapState::CaptureDR,      "Capture-DR",       TapState::ShiftDR,     TapState::Exit1DR},
+    {TapState::ShiftDR,        "Shift-DR",         TapState::ShiftDR,     TapState::Exit1DR},
+    {TapState::Exit1DR,        "Exit1-DR",         TapState::PauseDR,     TapState::UpdateDR},
+    {TapState::PauseDR,        "Pause-DR",         TapState::PauseDR,     TapState::Exit2DR},
+    {TapState::Exit2DR,        "Exit2-DR",         TapState::ShiftDR,     TapState::UpdateDR},
+    {TapState::UpdateDR,       "Update-DR",        TapState::RunTestIdle, TapState::SelectDR},
+    {TapState::SelectIR,       "Select-IR-Scan",   TapState::CaptureIR,   TapState::TestLogicReset},
+    {TapState::CaptureIR,      "Capture-IR",       TapState::ShiftIR,     TapState::Exit1IR},
+    {TapState::ShiftIR,        "Shift-IR",         TapState::ShiftIR,     TapState::Exit1IR},
+    {TapState::Exit1IR,        "Exit1-IR",         TapState::PauseIR,     TapState::UpdateIR},
+    {TapState::PauseIR,        "Pause-IR",         TapState::PauseIR,     TapState::Exit2IR},
+    {TapState::Exit2IR,        "Exit2-IR",         TapState::ShiftIR,     TapState::UpdateIR},
+    {TapState::UpdateIR,       "Update-IR",        TapState::RunTestIdle, TapState::SelectDR},
+}};
+
+constexpr bool rows_in_state_order()
+{
+    for (int i = 0; i < TAP_STATES; ++i)
+        if (static_cast<int>(TAP_TABLE[static_cast<std::size_t>(i)].state) != i) return false;
+    return true;
+}
+static_assert(rows_in_state_order(), "row i of the transition table is state i");
+
+constexpr TapState next_tap_state(TapState state, bool tms)
+{
+    const TapRow& row = TAP_TABLE[static_cast<std::size_t>(state)];
+    return tms ? row.on_tms_1 : row.on_tms_0;
+}
+
+constexpr const char* tap_state_name(TapState state) { return TAP_TABLE[static_cast<std::size_t>(state)].name; }
+
+constexpr bool is_shift(TapState state) { return state == TapState::ShiftDR || state == TapState::ShiftIR; }

@@ -1,0 +1,31 @@
+// A frame's 286 levels packed one bit an offset, offset 0 in bit 0 of the
+// first word: how the composer builds frames and how a recording's scans are
+// read back for checking.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "clock_image.h"
+#include "frame_layout.h"
+#include "word_table.h"
+
+constexpr int FRAME_WORDS = 5;  // 320 bits: the frame and up to 3 bits of phase
+using FrameBits = std::array<std::uint64_t, FRAME_WORDS>;
+
+constexpr bool frame_level(const FrameBits& bits, int offset)
+{
+    return (bits[offset / 64] >> (offset % 64) & 1) != 0;
+}
+
+constexpr void set_frame_level(FrameBits& bits, int offset)
+{
+    bits[offset / 64] |= std::uint64_t{1} << (offset % 64);
+}
+
+// The levels of entry `index`'s setup or strobe frame.
+FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe);
+
+// The TDI levels of `count` clocks (at most 64 * FRAME_WORDS - 3) from
+// clock `first`, packed as a frame's are. Clocks outside the image read 0.
+FrameBits tdi_levels_at(const ClockImage& image, std::int32_t first, std::int32_t count);

@@ -1,0 +1,131 @@
+#include "srecord_reader.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "hex_digits.h"
+#include "srecord_format.h"
+#include "srecord_writer.h"
+
+namespace {
+
+constexpr std::size_t DATA_RECORD_BYTES = 1 + DATA_RECORD_BYTE_COUNT;  // the count and what it counts
+constexpr std::size_t LAST_LINE = DATA_RECORDS + 1;                    // the end record's
+
+struct EndLine {
+    char text[END_RECORD_CHARS + LINE_END_CHARS];
+};
+
+// The end record as the writer writes it, without its line end.
+EndLine end_line()
+{
+    EndLine line{};
+    write_end_record(line.text);
+    line.text[END_RECORD_CHARS] = '\0';
+    return line;
+}
+
+void quoted_fault(Message& error, std::size_t number, const char* line, std::size_t length, const char* why)
+{
+    char quote[QUOTE_CAPACITY];
+    quote_bytes(line, length, quote);
+    set_message(error, "ERROR: line %zu: \"%s\" %s", number, quote, why);
+}
+
+// The record's bytes after its type, two upper-case digits each. -1 when
+// every pair is good, else the first bad pair's index.
+int record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_BYTES])
+{
+    int bad = 0;
+    for (std::size_t i = 0; i < DATA_RECORD_BYTES; ++i) {
+        const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i])];
+        const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i + 1])];
+        bad |= high | low;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    if (bad >= 0) return -1;
+    for (std::size_t i = 0;; ++i)
+        if (UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i])] < 0 ||
+            UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i + 1])] < 0)
+            return static_cast<int>(i);
+}
+
+bool read_data_record(const char* line, std::size_t length, std::size_t number, ClockImage& image,
+                      Message& error)
+{
+    if (length != DATA_RECORD_CHARS || std::memcmp(line, DATA_RECORD_TYPE, TYPE_CHARS) != 0) {
+        quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
+        return false;
+    }
+    std::uint8_t bytes[DATA_RECORD_BYTES];
+    const int bad = record_bytes(line + TYPE_CHARS, bytes);
+    if (bad >= 0) {
+        char pair[QUOTE_CAPACITY];
+        quote_bytes(line + TYPE_CHARS + 2 * bad, 2, pair);
+        set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
+        return false;
+    }
+    const std::uint8_t* data = bytes + 1 + RECORD_ADDRESS_BYTES;
+    const std::size_t offset = (number - 1) * RECORD_DATA_BYTES;
+    const auto address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
+    if (bytes[0] != DATA_RECORD_BYTE_COUNT) {
+        set_message(error, "ERROR: line %zu: byte count %02X, expected %02X", number, bytes[0],
+                    DATA_RECORD_BYTE_COUNT);
+        return false;
+    }
+    if (address != offset) {
+        set_message(error, "ERROR: line %zu: address %04X, expected %04zX", number, address, offset);
+        return false;
+    }
+    const std::uint8_t checksum = record_checksum(bytes[0], address, data, RECORD_DATA_BYTES);
+    if (data[RECORD_DATA_BYTES] != checksum) {
+        set_message(error, "ERROR: line %zu: checksum %02X, expected %02X", number, data[RECORD_DATA_BYTES],
+                    checksum);
+        return false;
+    }
+    std::memcpy(&image.bytes[offset], data, RECORD_DATA_BYTES);
+    return true;
+}
+
+} // namespace
+
+bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, Message& error)
+{
+    const EndLine end = end_line();
+    std::size_t at = 0;
+    for (std::size_t number = 1; number <= LAST_LINE; ++number) {
+        const char* line = text + at;
+        const auto* feed = static_cast<const char*>(std::memchr(line, '\n', size - at));
+        if (feed == nullptr) {
+            const std::size_t rest = size - at;
+            if (rest == 0)
+                set_message(error, "ERROR: line %zu: %s", number,
+                            number < LAST_LINE ? "missing; expected 4096 S1 records and the S9 record"
+                                               : "missing the S9 record");
+            else if (number == LAST_LINE && rest == END_RECORD_CHARS && std::memcmp(line, end.text, rest) == 0)
+                set_message(error, "ERROR: line %zu: the S9 record has no line end", number);
+            else
+                quoted_fault(error, number, line, rest, "has no line feed; lines end with CR LF or LF");
+            return false;
+        }
+        std::size_t length = static_cast<std::size_t>(feed - line);
+        if (length > 0 && line[length - 1] == '\r') --length;
+        at += static_cast<std::size_t>(feed - line) + 1;
+
+        if (number == LAST_LINE) {
+            if (length != END_RECORD_CHARS || std::memcmp(line, end.text, length) != 0) {
+                char quote[QUOTE_CAPACITY];
+                quote_bytes(line, length, quote);
+                set_message(error, "ERROR: line %zu: \"%s\", expected the S9 record \"%s\"", number, quote, end.text);
+                return false;
+            }
+        } else if (!read_data_record(line, length, number, image, error)) {
+            return false;
+        }
+    }
+    if (at != size) {
+        set_message(error, "ERROR: line %zu: text after the S9 record", LAST_LINE + 1);
+        return false;
+    }
+    return true;
+}

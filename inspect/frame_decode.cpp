@@ -17,10 +17,15 @@ constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
 constexpr FrameBits FIXED_LOW = offsets_of(Cell::FixedLow);
 
 // Every field cell once: its offset, which field, and the field bit it carries.
+constexpr std::uint8_t ADDRESS_SLOT = 0;
+constexpr std::uint8_t INDEX_SLOT = 1;
+constexpr std::uint8_t DATA_SLOT = 2;
+
 struct FieldCell {
-    std::int16_t offset;
-    Cell cell;
-    std::int8_t bit;
+    std::uint8_t word;   // where the offset's level lies in FrameBits
+    std::uint8_t shift;
+    std::uint8_t slot;   // which field
+    std::uint8_t bit;    // the field bit it carries
 };
 
 constexpr int FIELD_CELLS = cell_count(Cell::Address) + cell_count(Cell::Index) + cell_count(Cell::Data);
@@ -32,8 +37,12 @@ constexpr std::array<FieldCell, FIELD_CELLS> make_field_cells()
     for (const FrameGroup& group : FRAME_LAYOUT) {
         if (group.cell != Cell::Address && group.cell != Cell::Index && group.cell != Cell::Data) continue;
         for (int m = 0; m < group.count; ++m)
-            cells[n++] = {static_cast<std::int16_t>(group.first + m * group.step), group.cell,
-                          static_cast<std::int8_t>(group.first_bit + m * group.bit_step)};
+        {
+            const int offset = group.first + m * group.step;
+            cells[n++] = {static_cast<std::uint8_t>(offset / 64), static_cast<std::uint8_t>(offset % 64),
+                          group.cell == Cell::Address ? ADDRESS_SLOT : group.cell == Cell::Index ? INDEX_SLOT : DATA_SLOT,
+                          static_cast<std::uint8_t>(group.first_bit + m * group.bit_step)};
+        }
     }
     return cells;
 }
@@ -61,16 +70,16 @@ int misplaced_fixed_cell(const FrameBits& levels)
 
 FrameFields decode_frame(const FrameBits& levels)
 {
-    FrameFields fields{frame_level(levels, BANK_SELECT_0_AT), frame_level(levels, BANK_SELECT_1_AT),
-                       frame_level(levels, STROBE_AT), 0, 0, 0};
+    // Field by field without a branch a cell: the cell's level lands at its
+    // field bit in that field's slot.
+    std::uint64_t field[3] = {0, 0, 0};
     for (const FieldCell& cell : FIELD_CELL_TABLE) {
-        if (!frame_level(levels, cell.offset)) continue;
-        const std::uint64_t bit = std::uint64_t{1} << cell.bit;
-        if (cell.cell == Cell::Address) fields.address |= static_cast<std::uint32_t>(bit);
-        else if (cell.cell == Cell::Index) fields.index |= static_cast<std::uint32_t>(bit);
-        else fields.data |= bit;
+        const std::uint64_t level = levels[cell.word] >> cell.shift & 1;
+        field[cell.slot] |= level << cell.bit;
     }
-    return fields;
+    return {frame_level(levels, BANK_SELECT_0_AT), frame_level(levels, BANK_SELECT_1_AT),
+            frame_level(levels, STROBE_AT), static_cast<std::uint32_t>(field[ADDRESS_SLOT]),
+            static_cast<std::uint32_t>(field[INDEX_SLOT]), field[DATA_SLOT]};
 }
 
 FrameDifference frame_difference(const FrameBits& a, const FrameBits& b)

@@ -72,7 +72,8 @@ bool first_difference(const ClockImage& image, const Recording& recording, Messa
     }
     compose_stream(table, *written);
     bool differs = false;
-    for (std::int32_t k = 0; k < IMAGE_BYTES && !differs; ++k) {
+    const bool same = std::memcmp(image.bytes.data(), written->bytes.data(), IMAGE_BYTES) == 0;
+    for (std::int32_t k = 0; k < IMAGE_BYTES && !differs && !same; ++k) {
         if (image.bytes[k] == written->bytes[k]) continue;
         differs = true;
         for (std::int32_t clock = k * CLOCKS_PER_BYTE;; ++clock) {
@@ -108,9 +109,10 @@ bool is_exact(const ClockImage& image, Recording& recording)
     if (words < 1) return false;
     for (std::int32_t w = 0; w < words; ++w) {
         const FrameFields setup = decode_frame(tdi_levels_at(image, setup_frame_at(w), FRAME_LENGTH));
-        const FrameBits strobe = tdi_levels_at(image, strobe_frame_at(w), FRAME_LENGTH);
-        recording.words[static_cast<std::size_t>(w)] =
-            word_of(w, frame_level(strobe, BANK_SELECT_0_AT) ? 1 : 0, setup);
+        // The strobe frame of a bank-0 word drops bank select 0; whether the
+        // rest of it is right, composing again tells.
+        const bool bank_1 = tdi_at(image, strobe_frame_at(w) + BANK_SELECT_0_AT);
+        recording.words[static_cast<std::size_t>(w)] = word_of(w, bank_1 ? 1 : 0, setup);
     }
     recording.word_count = words;
     Message unused;

@@ -177,21 +177,26 @@ FrameBits tdi_levels_at(const ClockImage& image, std::int32_t first, std::int32_
 {
     // Four clocks a byte: gather whole lanes from the byte of `first`, then
     // shift off its phase.
-    FrameBits bits{};
+    constexpr std::int32_t RAW_WORDS = FRAME_WORDS + 1;
+    constexpr std::int32_t RAW_BYTES = RAW_WORDS * 2 * 8;
     const std::int32_t phase = ((first % CLOCKS_PER_BYTE) + CLOCKS_PER_BYTE) % CLOCKS_PER_BYTE;
     const std::int32_t start = (first - phase) / CLOCKS_PER_BYTE;
-    std::array<std::uint64_t, FRAME_WORDS + 1> raw{};
-    for (int half = 0; half < 2 * (FRAME_WORDS + 1); ++half) {
-        std::uint8_t lane[8] = {};
-        for (int j = 0; j < 8; ++j) {
-            const std::int32_t k = start + 8 * half + j;
-            if (k >= 0 && k < IMAGE_BYTES) lane[j] = image.bytes[k];
-        }
-        raw[half / 2] |= gather_tdi(load_lane(lane)) << (32 * (half % 2));
+    std::array<std::uint8_t, RAW_BYTES> edge{};
+    const std::uint8_t* bytes = &image.bytes[0] + start;
+    if (start < 0 || start + RAW_BYTES > IMAGE_BYTES) {  // near an end: what lies outside reads 0
+        for (std::int32_t j = 0; j < RAW_BYTES; ++j)
+            if (start + j >= 0 && start + j < IMAGE_BYTES) edge[j] = image.bytes[start + j];
+        bytes = edge.data();
     }
-    for (int w = 0; w < FRAME_WORDS; ++w)
+    std::array<std::uint64_t, RAW_WORDS> raw{};
+    for (int w = 0; w < RAW_WORDS; ++w)
+        raw[w] = gather_tdi(load_lane(bytes + 16 * w)) | gather_tdi(load_lane(bytes + 16 * w + 8)) << 32;
+    FrameBits bits{};
+    for (int w = 0; w < FRAME_WORDS; ++w) {
         bits[w] = phase == 0 ? raw[w] : raw[w] >> phase | raw[w + 1] << (64 - phase);
-    for (int offset = count; offset < 64 * FRAME_WORDS; ++offset)
-        bits[offset / 64] &= ~(std::uint64_t{1} << (offset % 64));
+        const int kept = count - 64 * w;
+        if (kept <= 0) bits[w] = 0;
+        else if (kept < 64) bits[w] &= (std::uint64_t{1} << kept) - 1;
+    }
     return bits;
 }

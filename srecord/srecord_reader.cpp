@@ -50,21 +50,12 @@ int record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_BYTES])
             return static_cast<int>(i);
 }
 
-bool read_data_record(const char* line, std::size_t length, std::size_t number, ClockImage& image,
-                      Message& error)
+bool is_data_record_type(const char* line) { return std::memcmp(line, DATA_RECORD_TYPE, TYPE_CHARS) == 0; }
+
+// The fields of a record whose digits are all good.
+bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size_t number, ClockImage& image,
+                       Message& error)
 {
-    if (length != DATA_RECORD_CHARS || std::memcmp(line, DATA_RECORD_TYPE, TYPE_CHARS) != 0) {
-        quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
-        return false;
-    }
-    std::uint8_t bytes[DATA_RECORD_BYTES];
-    const int bad = record_bytes(line + TYPE_CHARS, bytes);
-    if (bad >= 0) {
-        char pair[QUOTE_CAPACITY];
-        quote_bytes(line + TYPE_CHARS + 2 * bad, 2, pair);
-        set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
-        return false;
-    }
     const std::uint8_t* data = bytes + 1 + RECORD_ADDRESS_BYTES;
     const std::size_t offset = (number - 1) * RECORD_DATA_BYTES;
     const auto address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
@@ -87,6 +78,41 @@ bool read_data_record(const char* line, std::size_t length, std::size_t number, 
     return true;
 }
 
+bool read_data_record(const char* line, std::size_t length, std::size_t number, ClockImage& image,
+                      Message& error)
+{
+    if (length != DATA_RECORD_CHARS || !is_data_record_type(line)) {
+        quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
+        return false;
+    }
+    std::uint8_t bytes[DATA_RECORD_BYTES];
+    const int bad = record_bytes(line + TYPE_CHARS, bytes);
+    if (bad >= 0) {
+        char pair[QUOTE_CAPACITY];
+        quote_bytes(line + TYPE_CHARS + 2 * bad, 2, pair);
+        set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
+        return false;
+    }
+    return check_data_record(bytes, number, image, error);
+}
+
+// The common case without searching for the line end: a data record of
+// good digits, then its line end. Anything else takes the careful road,
+// which also finds the line's true end for the message.
+std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t number, ClockImage& image,
+                              bool& good, Message& error)
+{
+    std::size_t advance = 0;
+    if (rest > DATA_RECORD_CHARS && line[DATA_RECORD_CHARS] == '\n') advance = DATA_RECORD_CHARS + 1;
+    else if (rest > DATA_RECORD_CHARS + 1 && line[DATA_RECORD_CHARS] == '\r' && line[DATA_RECORD_CHARS + 1] == '\n')
+        advance = DATA_RECORD_CHARS + 2;
+    if (advance == 0 || !is_data_record_type(line)) return 0;
+    std::uint8_t bytes[DATA_RECORD_BYTES];
+    if (record_bytes(line + TYPE_CHARS, bytes) >= 0) return 0;
+    good = check_data_record(bytes, number, image, error);
+    return advance;
+}
+
 } // namespace
 
 bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, Message& error)
@@ -95,6 +121,15 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, M
     std::size_t at = 0;
     for (std::size_t number = 1; number <= LAST_LINE; ++number) {
         const char* line = text + at;
+        if (number < LAST_LINE) {
+            bool good = false;
+            const std::size_t advance = quick_data_record(line, size - at, number, image, good, error);
+            if (advance > 0) {
+                if (!good) return false;
+                at += advance;
+                continue;
+            }
+        }
         const auto* feed = static_cast<const char*>(std::memchr(line, '\n', size - at));
         if (feed == nullptr) {
             const std::size_t rest = size - at;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "tap_controller.h"
+#include "walk_support.h"
 #include "test_support.h"
 
 namespace {
@@ -56,8 +56,8 @@ TEST(EndToEnd, WritesTheRecordingOfTheWords)
 
     auto image = std::make_unique<ClockImage>();
     std::string why;
-    ASSERT_TRUE(read_srecord_image(read_file(dir.file("prog.s0")), *image, why)) << why;
-    const TapWalk walk = walk_recording(*image);
+    ASSERT_TRUE(read_records(read_file(dir.file("prog.s0")), *image, why)) << why;
+    const TestWalk walk = walk_of(*image);
     ASSERT_EQ(walk.scans.size(), 8u);
     const WordEntry first{0, 0x1FFFF, 0x1234, 0x56789ABC};
     const WordEntry second{1, 0x20000, 0x0FED, 0xCBA98765};  // at BANK_ADDR: bank 1
@@ -91,7 +91,7 @@ TEST(EndToEnd, BundledExample)
     ASSERT_EQ(run_quorin_binary(dir.path, {"blink", "2000"}).status, 0);
     auto image = std::make_unique<ClockImage>();
     std::string why;
-    ASSERT_TRUE(read_srecord_image(read_file(dir.file("blink.s0")), *image, why)) << why;
+    ASSERT_TRUE(read_records(read_file(dir.file("blink.s0")), *image, why)) << why;
     const std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> places{
         {0, {0xF0, 0xF0, 0x60, 0x00, 0xB1, 0x0C}},
         {74, {0x0F, 0x0D, 0x8F, 0xD0, 0x00, 0x63, 0x18}},
@@ -102,7 +102,7 @@ TEST(EndToEnd, BundledExample)
         for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(image->bytes[first + i], bytes[i]) << first + i;
 
     // Five words: 0x1FFE and 0x1FFF in bank 0, 0x2000, 0x3000, 0x3001 in bank 1.
-    const TapWalk walk = walk_recording(*image);
+    const TestWalk walk = walk_of(*image);
     ASSERT_EQ(walk.scans.size(), 2u + 1 + 2 * 5 + 1);
     const WordEntry words[] = {{0, 0x1FFE, 0x1234, 0x56789ABC}, {0, 0x1FFF, 0x0FED, 0xCBA98765},
                                {1, 0x2000, 0x0000, 0x00000001}, {1, 0x3000, 0xFFFF, 0xFFFFFFFF},

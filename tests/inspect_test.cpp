@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "srecord_writer.h"
-#include "tap_server.h"
+#include "walk_support.h"
 #include "test_support.h"
 
 namespace {
@@ -113,7 +113,7 @@ std::string damaged(const std::string& text, void (*damage)(ClockImage&))
 {
     auto image = std::make_unique<ClockImage>();
     std::string why;
-    EXPECT_TRUE(read_srecord_image(text, *image, why)) << why;
+    EXPECT_TRUE(read_records(text, *image, why)) << why;
     damage(*image);
     auto records = std::make_unique<SRecordText>();
     write_srecord_image(*image, *records);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "srecord_writer.h"
+#include "walk_support.h"
 #include "test_support.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(SRecord, EveryRecordChecksAndCarriesItsImageBytes)
     const std::string text = text_of(*image);
     auto decoded = std::make_unique<ClockImage>();
     std::string why;
-    ASSERT_TRUE(read_srecord_image(text, *decoded, why)) << why;
+    ASSERT_TRUE(read_records(text, *decoded, why)) << why;
     EXPECT_EQ(decoded->bytes, image->bytes);
     EXPECT_EQ(line(text, 4095).substr(0, 8), "S10B7FF8");
     EXPECT_EQ(line(text, 4095).substr(22, 2), "AB");

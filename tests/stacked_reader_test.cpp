@@ -30,7 +30,8 @@ void expect_entry(const WordTable& table, int index, std::uint8_t bank, std::uin
 BlockHeader parse_header(std::string line)
 {
     std::FILE* input = memory_stream(line);
-    CharSource source = open_char_source(input, "memory.stk");
+    CharSource source;
+    open_char_source(source, input, "memory.stk");
     BlockHeader h{};
     EXPECT_EQ(read_block_header(source, h), 0);
     std::fclose(input);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "stream_sequencer.h"
-#include "tap_controller.h"
+#include "walk_support.h"
 #include "test_support.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST(StreamSequencer, TapWalk)
         const std::vector<WordEntry> words = sample_words(n);
         const auto image = stream_of(table_of(words));
 
-        const TapWalk walk = walk_recording(*image);
+        const TestWalk walk = walk_of(*image);
         EXPECT_EQ(walk.reset_clock, 4);  // five clocks of TMS 1 reset every state
         std::vector<std::string> expected{"0001", expected_frame(words[0], 0, false), "0011"};
         for (int i = 0; i < n; ++i) {
@@ -111,7 +111,8 @@ TEST(StreamSequencer, TapWalk)
         }
 
         const std::int32_t reset_from = 320 + 582 * n + 293;
-        EXPECT_EQ(walk.resets, std::vector<std::int32_t>{reset_from});
+        EXPECT_EQ(walk.first_reset, reset_from);
+        EXPECT_EQ(walk.reset_count, 1);
         EXPECT_EQ(walk.held_from, reset_from);
         EXPECT_EQ(walk.final_state, TapState::TestLogicReset);
     }

@@ -9,7 +9,7 @@
 
 #include "clock_image.h"
 #include "srecord_reader.h"
-#include "tap_controller.h"
+#include "tap_states.h"
 #include "word_table.h"
 
 // A read stream over `bytes`; the string must outlive the stream.

@@ -1,0 +1,224 @@
+// The inspector's verdicts in process: every rejection it can give, each
+// provoked by one fault in a good recording and named by its exact message,
+// and the round trip of good recordings.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "recording.h"
+#include "srecord_writer.h"
+#include "stream_sequencer.h"
+#include "test_support.h"
+#include "walk_support.h"
+
+namespace {
+
+// Two words, one in each bank: word 0 at 0x1FFFF, word 1 at 0x20000.
+WordTable two_words()
+{
+    return table_of({{0, 0x1FFFF, 0x1234, 0x56789ABC}, {1, 0x20000, 0x0FED, 0xCBA98765}});
+}
+
+std::unique_ptr<ClockImage> composed(const WordTable& table)
+{
+    auto image = std::make_unique<ClockImage>();
+    compose_stream(table, *image);
+    return image;
+}
+
+std::string records_of(const ClockImage& image)
+{
+    auto text = std::make_unique<SRecordText>();
+    write_srecord_image(image, *text);
+    return std::string(text->chars.begin(), text->chars.end());
+}
+
+// The verdict on `text`: "" for a good recording, else the message.
+std::string verdict(const std::string& text)
+{
+    auto image = std::make_unique<ClockImage>();
+    std::string why;
+    if (!read_records(text, *image, why)) return why;
+    auto recording = std::make_unique<Recording>();
+    Message message{};
+    return check_recording(*image, *recording, message) ? "" : message.text;
+}
+
+void set_level(ClockImage& image, std::int32_t clock, bool tms, bool level)
+{
+    const std::uint8_t mask = tms ? tms_mask(clock) : tdi_mask(clock);
+    std::uint8_t& byte = image.bytes[clock_byte(clock)];
+    byte = static_cast<std::uint8_t>(level ? byte | mask : byte & ~mask);
+}
+
+constexpr bool TMS = true;
+constexpr bool TDI = false;
+
+// A good recording's stream with a reset and a return to Run-Test/Idle
+// slipped in before the first word: every scan is as it should be, but the
+// controller resets before the closing frame.
+std::unique_ptr<ClockImage> reset_before_the_words(const WordTable& table)
+{
+    auto image = std::make_unique<ClockImage>();
+    std::int32_t position = 0;
+    emit_preamble(table, *image, position);
+    put_tms_pattern("1110", *image, position);
+    for (std::int16_t w = 0; w < 2; ++w) emit_word_cycle(w, table, *image, position);
+    emit_postamble(1, table, *image, position);
+    return image;
+}
+
+struct ImageFault {
+    const char* what;
+    std::function<void(ClockImage&)> damage;
+    const char* message;
+};
+
+TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
+{
+    const WordTable table = two_words();
+    // Word 0's setup frame shifts on 323-608, its strobe frame on 614-899;
+    // word 1's on 905-1190 and 1196-1481; the closing frame on 1487-1772.
+    const ImageFault faults[] = {
+        {"no reset at all", [](ClockImage& image) { for (auto& b : image.bytes) b &= TDI_NIBBLE; },
+         "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset"},
+        {"scan of the wrong kind", [](ClockImage& image) { set_level(image, 311, TMS, false); },
+         "ERROR: clocks 313-317: scan 3 is a data scan, expected an instruction scan"},
+        {"wrong instruction", [](ClockImage& image) { set_level(image, 16, TDI, false); },
+         "ERROR: clocks 13-16: instruction 0000, expected 0001"},
+        {"data scan cut short", [](ClockImage& image) { set_level(image, 400, TMS, true); },
+         "ERROR: clocks 323-400: the data scan shifts 78 levels, expected 286"},
+        {"data scan that shifts nothing", [](ClockImage& image) { set_level(image, 322, TMS, true); },
+         "ERROR: clocks 321-609: the data scan shifts no level, expected 286"},
+        {"fixed cell", [](ClockImage& image) { set_level(image, 22 + 38, TDI, true); },
+         "ERROR: clocks 22-307: offset 38 is 1, expected its fixed 0"},
+        {"setup frame with the strobe low", [](ClockImage& image) { set_level(image, 323 + 275, TDI, false); },
+         "ERROR: clocks 323-608: setup frame of word 0 has a bank select or the strobe at 0, expected all three at 1"},
+        {"setup frame with a bank select low", [](ClockImage& image) { set_level(image, 905 + 4, TDI, false); },
+         "ERROR: clocks 905-1190: setup frame of word 1 has a bank select or the strobe at 0, expected all three at 1"},
+        {"index out of sequence", [](ClockImage& image) { set_level(image, 905 + 174, TDI, false); },
+         "ERROR: clocks 905-1190: setup frame carries index 0, expected 1"},
+        {"strobe frame keeps its strobe", [](ClockImage& image) { set_level(image, 614 + 275, TDI, true); },
+         "ERROR: clocks 614-899: strobe frame of word 0 differs from its setup frame at 1 offsets, expected "
+         "exactly the strobe and one bank select"},
+        {"strobe frame drops both bank selects", [](ClockImage& image) { set_level(image, 614 + 4, TDI, false); },
+         "ERROR: clocks 614-899: strobe frame of word 0 differs from its setup frame at 3 offsets, expected "
+         "exactly the strobe and one bank select"},
+        {"preamble differs", [](ClockImage& image) { set_level(image, 22 + 177, TDI, true); },
+         "ERROR: clocks 22-307: the preamble frame differs from the first setup frame"},
+        {"closing frame differs", [](ClockImage& image) { set_level(image, 1487 + 177, TDI, false); },
+         "ERROR: clocks 1487-1772: the closing frame differs from the last setup frame"},
+        {"no reset at the end",
+         [](ClockImage& image) { for (std::int32_t c = 1775; c < CLOCK_COUNT; ++c) set_level(image, c, TMS, false); },
+         "ERROR: clock 131071: the recording ends in Run-Test/Idle, expected to be held in Test-Logic-Reset"},
+        {"reset only by the fill", [](ClockImage& image) { image.bytes[0] = 0; },
+         "ERROR: clock 1777: 0 scans in all, expected two instructions, the preamble frame, a setup and a strobe "
+         "frame for every word and the closing frame"},
+        {"excursion from the held reset", [](ClockImage& image) { set_level(image, 2000, TMS, false); },
+         "ERROR: clock 2000: the TAP controller leaves Test-Logic-Reset, expected it held there to the last clock"},
+        {"TDI outside any shift", [](ClockImage& image) { set_level(image, 50000, TDI, true); },
+         "ERROR: clock 50000: TDI is 1, but quorin writes 0 here for the words this recording carries"},
+        {"TMS low on the first clock", [](ClockImage& image) { set_level(image, 0, TMS, false); },
+         "ERROR: clock 0: TMS is 0, but quorin writes 1 here for the words this recording carries"},
+        {"TDI between two scans", [](ClockImage& image) { set_level(image, 610, TDI, true); },
+         "ERROR: clock 610: TDI is 1, but quorin writes 0 here for the words this recording carries"},
+    };
+    for (const ImageFault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        auto image = composed(table);
+        fault.damage(*image);
+        EXPECT_EQ(verdict(records_of(*image)), fault.message);
+    }
+    EXPECT_EQ(verdict(records_of(*reset_before_the_words(table))),
+              "ERROR: clock 322: Test-Logic-Reset entered before the closing frame");
+}
+
+struct TextFault {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* message;
+};
+
+TEST(RecordingCheck, EveryFaultOfTheRecordsIsNamed)
+{
+    const std::string good = records_of(*composed(two_words()));
+    constexpr std::size_t LINE = 28;  // a data record and its CR LF
+    const TextFault faults[] = {
+        {"not an S1 record", [](std::string& t) { t[4 * LINE + 1] = '2'; },
+         "ERROR: line 5: \"S20B00200F0F0F0F0F0F0F0F5C\" is not an S1 record of 8 bytes"},
+        {"lower-case digit", [](std::string& t) { t[3] = 'b'; }, "ERROR: line 1: '0b' is not two upper-case hex digits"},
+        {"wrong byte count", [](std::string& t) { t[3] = 'C'; }, "ERROR: line 1: byte count 0C, expected 0B"},
+        {"bad checksum", [](std::string& t) { t[9 * LINE + 25] = t[9 * LINE + 25] == '0' ? '1' : '0'; },
+         nullptr},
+        {"address out of order", [](std::string& t) { t.erase(99 * LINE, LINE); },
+         "ERROR: line 100: address 0320, expected 0318"},
+        {"text after S9", [](std::string& t) { t += "S5030000FC\r\n"; }, "ERROR: line 4098: text after the S9 record"},
+        {"early end of file", [](std::string& t) { t.resize(99 * LINE); },
+         "ERROR: line 100: missing; expected 4096 S1 records and the S9 record"},
+        {"end cut mid-line", [](std::string& t) { t.resize(99 * LINE + 10); },
+         "ERROR: line 100: \"S10B0318F0\" has no line feed; lines end with CR LF or LF"},
+        {"no end record", [](std::string& t) { t.resize(4096 * LINE); }, "ERROR: line 4097: missing the S9 record"},
+        {"end record without its line end", [](std::string& t) { t.resize(t.size() - 2); },
+         "ERROR: line 4097: the S9 record has no line end"},
+        {"another end record", [](std::string& t) { t.replace(4096 * LINE, 10, "S9030001FB"); },
+         "ERROR: line 4097: \"S9030001FB\", expected the S9 record \"S9030000FC\""},
+        {"CR alone ends the lines",
+         [](std::string& t) { for (std::size_t at; (at = t.find('\n')) != std::string::npos;) t.erase(at, 1); },
+         "ERROR: line 1: \"S10B0000F0F06000B10C0F00E8\\x0DS10B0008080F0...\" has no line feed; lines end with CR LF or "
+         "LF"},
+        {"control bytes are escaped", [](std::string& t) { t.replace(0, 6, "\x1b]0;\x07\\"); },
+         "ERROR: line 1: \"\\x1B]0;\\x07\\x5C00F0F06000B10C0F00E8\" is not an S1 record of 8 bytes"},
+    };
+    for (const TextFault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        std::string text = good;
+        fault.damage(text);
+        const std::string message = verdict(text);
+        if (fault.message != nullptr) EXPECT_EQ(message, fault.message);
+        else EXPECT_EQ(message.rfind("ERROR: line 10: checksum ", 0), 0u) << message;
+    }
+    std::string lf_only;
+    for (char c : good)
+        if (c != '\r') lf_only += c;
+    EXPECT_EQ(verdict(lf_only), "");
+    EXPECT_EQ(verdict(good), "");
+}
+
+// A good recording gives back its words, and composing them gives back its
+// bytes: the inspector accepts nothing quorin would not write.
+TEST(RecordingCheck, RoundTripOfGoodRecordings)
+{
+    for (int n : {1, 2, 100, MAX_WORDS}) {
+        SCOPED_TRACE(n);
+        const std::vector<WordEntry> words = sample_words(n);
+        const auto image = composed(table_of(words));
+        auto recording = std::make_unique<Recording>();
+        Message message{};
+        ASSERT_TRUE(check_recording(*image, *recording, message)) << message.text;
+        ASSERT_EQ(recording->word_count, n);
+        ASSERT_EQ(recording->scan_count, scan_count(n));
+        for (int i = 0; i < n; ++i) {
+            const WordEntry& want = words[static_cast<std::size_t>(i)];
+            const RecordedWord& got = recording->words[static_cast<std::size_t>(i)];
+            EXPECT_EQ(got.bank, want.bank_flag);
+            EXPECT_EQ(got.address, want.address & 0xFFFFFFu);
+            EXPECT_EQ(got.high_part, want.high_part & 0xFFFFu);
+            EXPECT_EQ(got.low_part, want.low_part);
+        }
+        EXPECT_EQ(recording->reset_clock, 4);
+        EXPECT_EQ(recording->held_from, 320 + 582 * n + 293);
+        // Each scan's levels are those the walk sees at that place.
+        const TestWalk walk = walk_of(*image);
+        ASSERT_EQ(walk.scans.size(), static_cast<std::size_t>(recording->scan_count));
+        for (int s = 0; s < recording->scan_count; ++s) {
+            const RecordedScan& scan = recording->scans[static_cast<std::size_t>(s)];
+            std::string levels;
+            for (int k = 0; k < scan.length; ++k) levels += frame_level(scan.levels, k) ? '1' : '0';
+            EXPECT_EQ(levels, walk.scans[static_cast<std::size_t>(s)].levels) << s;
+            EXPECT_EQ(scan.first, walk.scans[static_cast<std::size_t>(s)].first) << s;
+        }
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "word_table.h"
 
@@ -54,18 +55,18 @@ inline void set_tdi(ClockImage& image, std::int32_t clock)
     image.bytes[clock_byte(clock)] |= tdi_mask(clock);
 }
 
-// Eight consecutive image bytes as one 64-bit lane, the first byte lowest,
-// whatever the host's byte order.
+// Eight consecutive image bytes as one 64-bit lane, the first byte lowest.
+// That is the host's own order on every machine this builds for, so a lane
+// is one load or store; a big-endian host fails the build here rather than
+// running code no test has run.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "lanes hold the first image byte lowest");
 inline std::uint64_t load_lane(const std::uint8_t* bytes)
 {
-    std::uint64_t lane = 0;
-    for (int j = 7; j >= 0; --j) lane = lane << 8 | bytes[j];
+    std::uint64_t lane;
+    std::memcpy(&lane, bytes, sizeof lane);
     return lane;
 }
-inline void store_lane(std::uint8_t* bytes, std::uint64_t lane)
-{
-    for (int j = 0; j < 8; ++j) bytes[j] = static_cast<std::uint8_t>(lane >> (8 * j));
-}
+inline void store_lane(std::uint8_t* bytes, std::uint64_t lane) { std::memcpy(bytes, &lane, sizeof lane); }
 
 // The levels of 32 consecutive clocks, bit i for clock i, spread over the
 // TDI bits of a lane of eight bytes; and the inverse for the TMS bits.

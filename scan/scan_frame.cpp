@@ -90,9 +90,7 @@ constexpr bool chunks_fit_the_layout()
 static_assert(chunks_fit_the_layout(), "field groups split into whole source bytes");
 constexpr std::array<FieldChunk, FIELD_CHUNKS> FIELD_CHUNK_LEVELS = make_field_chunks();
 
-} // namespace
-
-FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe)
+inline FrameBits levels_of_frame(const WordEntry& entry, std::int16_t index, int strobe)
 {
     const std::uint64_t address = entry.address;
     const std::uint64_t table_index = static_cast<std::uint16_t>(index);
@@ -112,8 +110,6 @@ FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe)
     if (!drop) set_frame_level(bits, STROBE_AT);
     return bits;
 }
-
-namespace {
 
 // The frame's levels in image bytes: byte 0 is the byte of the frame's first
 // clock, which lies at bit `phase` of it; each byte holds its four levels in
@@ -148,12 +144,17 @@ constexpr std::array<FrameSpan, CLOCKS_PER_BYTE> FRAME_TDI_BITS = {
 
 } // namespace
 
+FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe)
+{
+    return levels_of_frame(entry, index, strobe);
+}
+
 void compose_frame(std::int16_t index, int strobe, const WordTable& table, ClockImage& image,
                    std::int32_t& position)
 {
     if (index < 0 || index >= WORD_TABLE_SIZE || position < 0) return;
     const std::int32_t phase = position % CLOCKS_PER_BYTE;
-    const FrameSpan levels = span_of(frame_bits(table[index], index, strobe), phase);
+    const FrameSpan levels = span_of(levels_of_frame(table[index], index, strobe), phase);
     const FrameSpan& covered = FRAME_TDI_BITS[phase];
 
     const std::int32_t first = clock_byte(position);

@@ -34,14 +34,21 @@ constexpr std::size_t SRECORD_FILE_BYTES =
     DATA_RECORDS * (DATA_RECORD_CHARS + LINE_END_CHARS) + END_RECORD_CHARS + LINE_END_CHARS;
 static_assert(SRECORD_FILE_BYTES == 114700, "S-record file size");
 
-// The low 8 bits of the ones' complement of the sum of the byte count, the
-// address bytes and the data bytes.
+// The checksum: the low 8 bits of the ones' complement of the sum of the
+// byte count, the address bytes and the data bytes.
+constexpr std::uint8_t checksum_of_sum(unsigned sum) { return static_cast<std::uint8_t>(~sum); }
+
+constexpr unsigned record_head_sum(std::uint8_t byte_count, std::uint16_t address)
+{
+    return byte_count + (address >> 8) + (address & 0xFFu);
+}
+
 constexpr std::uint8_t record_checksum(std::uint8_t byte_count, std::uint16_t address, const std::uint8_t* data,
                                        std::size_t data_bytes)
 {
-    unsigned sum = byte_count + (address >> 8) + (address & 0xFFu);
+    unsigned sum = record_head_sum(byte_count, address);
     for (std::size_t i = 0; i < data_bytes; ++i) sum += data[i];
-    return static_cast<std::uint8_t>(~sum);
+    return checksum_of_sum(sum);
 }
 
 constexpr std::uint8_t END_RECORD_CHECKSUM = record_checksum(END_RECORD_BYTE_COUNT, END_RECORD_ADDRESS, nullptr, 0);

@@ -33,8 +33,13 @@ char* write_data_record(char* out, std::uint32_t offset, const ClockImage& image
     const std::uint8_t* data = &image.bytes[offset];
     const auto address = static_cast<std::uint16_t>(offset);
     out = put_record_head(out, DATA_RECORD_TYPE, DATA_RECORD_BYTE_COUNT, address);
-    for (std::size_t i = 0; i < RECORD_DATA_BYTES; ++i) out = put_hex_byte(out, data[i]);
-    out = put_hex_byte(out, record_checksum(DATA_RECORD_BYTE_COUNT, address, data, RECORD_DATA_BYTES));
+    // The sum as the bytes go out, rather than a second pass over them.
+    unsigned sum = record_head_sum(DATA_RECORD_BYTE_COUNT, address);
+    for (std::size_t i = 0; i < RECORD_DATA_BYTES; ++i) {
+        sum += data[i];
+        out = put_hex_byte(out, data[i]);
+    }
+    out = put_hex_byte(out, checksum_of_sum(sum));
     return put_chars(out, LINE_END, LINE_END_CHARS);
 }
 

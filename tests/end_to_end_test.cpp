@@ -184,11 +184,28 @@ TEST(EndToEnd, InputFaultsEmptyTheOutput)
 TEST(EndToEnd, MostWordsTheImageHolds)
 {
     TempDir dir;
-    std::string input = "200000000000000000000540\n";  // 224 words
-    for (int i = 0; i < 224; ++i) input += "0000 1\n";
+    const std::string input = read_file(EXAMPLES_DIR "/full224.stk");
     write_file(dir.file("prog.stk"), input);
-    EXPECT_EQ(run_quorin_binary(dir.path, {"prog", "2000"}).status, 0);
-    EXPECT_EQ(read_file(dir.file("prog.s0")).size(), 114700u);
+    ASSERT_EQ(run_quorin_binary(dir.path, {"prog", "1080"}).status, 0);
+    auto image = std::make_unique<ClockImage>();
+    std::string why;
+    ASSERT_TRUE(read_records(read_file(dir.file("prog.s0")), *image, why)) << why;
+
+    // Every word's two frames carry it, and the closing frame the last one.
+    const WordTable table = read_words(input, 0x1080);
+    ASSERT_EQ(count_words(table), 224);
+    const TestWalk walk = walk_of(*image);
+    ASSERT_EQ(walk.scans.size(), 3u + 2 * 224 + 1);
+    for (int i = 0; i < 224; ++i) {
+        const WordEntry& word = table[static_cast<std::size_t>(i)];
+        EXPECT_EQ(walk.scans[3 + 2 * static_cast<std::size_t>(i)].levels, expected_frame(word, i, false)) << i;
+        EXPECT_EQ(walk.scans[4 + 2 * static_cast<std::size_t>(i)].levels, expected_frame(word, i, true)) << i;
+    }
+    EXPECT_EQ(walk.scans.back().levels, expected_frame(table[223], 223, false));
+    // The postamble ends on clock 130,978; the fill's 93 clocks follow.
+    EXPECT_EQ(image->bytes[32744], 0xB1);
+    for (std::size_t k = 32745; k < image->bytes.size(); ++k) ASSERT_EQ(image->bytes[k], 0xF0) << k;
+    EXPECT_EQ(walk.held_from, 320 + 582 * 224 + 293);
 }
 
 TEST(EndToEnd, UnreadableInputIsReported)

@@ -190,4 +190,15 @@ TEST(Inspect, CommandLine)
     EXPECT_EQ(run.err, "ERROR: can't open missing.s0\n");
 }
 
+TEST(Inspect, VersionAndExitStatuses)
+{
+    TempDir dir;
+    RunResult run = inspect(dir.path, {"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("quorin-inspect [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+    run = inspect(dir.path, {"--help"});
+    EXPECT_NE(run.out.find("Exit status: 0 a good recording"), std::string::npos);
+    EXPECT_NE(run.out.find("2 a usage error"), std::string::npos);
+}
+
 } // namespace

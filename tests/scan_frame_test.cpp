@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clock_image.h"
+#include "frame_bits.h"
 #include "test_support.h"
 
 namespace {
@@ -157,6 +158,37 @@ TEST(ScanFrame, OutsideTheTableOrImageWritesNothingThere)
     compose_frame(0, SETUP_FRAME, table, guarded.image, position);
     EXPECT_EQ(tdi_levels(guarded.image, CLOCK_COUNT - 10, 10), expected_frame(WORKED, 0, false).substr(0, 10));
     for (std::uint8_t b : guarded.after) ASSERT_EQ(b, 0);
+}
+
+// A frame whose last level falls on the image's last clock, at each phase:
+// all 286 levels land, the TMS bits and the bytes past the image stay as
+// they were, and reading the span back gives the frame.
+TEST(ScanFrame, TailOnTheLastClockOfTheImage)
+{
+    const WordTable table = table_of({WORKED});
+    for (std::int32_t back = 0; back < 4; ++back) {
+        SCOPED_TRACE(back);
+        struct {
+            ClockImage image;
+            std::array<std::uint8_t, 128> after;
+        } guarded{};
+        for (std::uint8_t& b : guarded.image.bytes) b = TMS_NIBBLE;
+        const std::int32_t first = CLOCK_COUNT - FRAME_LENGTH - back;
+        std::int32_t position = first;
+        compose_frame(0, STROBE_FRAME, table, guarded.image, position);
+        EXPECT_EQ(position, first + 285);
+        const std::string frame = expected_frame(WORKED, 0, true);
+        EXPECT_EQ(tdi_levels(guarded.image, first, FRAME_LENGTH), frame);
+        EXPECT_EQ(tdi_levels(guarded.image, first + FRAME_LENGTH, back), std::string(static_cast<std::size_t>(back), '0'));
+        for (std::uint8_t b : guarded.image.bytes) ASSERT_EQ(b & TMS_NIBBLE, TMS_NIBBLE);
+        for (std::uint8_t b : guarded.after) ASSERT_EQ(b, 0);
+
+        const FrameBits read = tdi_levels_at(guarded.image, first, FRAME_LENGTH);
+        std::string levels;
+        for (int k = 0; k < FRAME_LENGTH; ++k) levels += frame_level(read, k) ? '1' : '0';
+        EXPECT_EQ(levels, frame);
+        EXPECT_EQ(read, frame_bits(WORKED, 0, STROBE_FRAME));
+    }
 }
 
 } // namespace

@@ -176,6 +176,26 @@ TEST(StackedReader, FillsAllTableEntries)
 }
 
 // The run-ending faults: one message, status 1.
+// The reader refills its buffer every CHAR_SOURCE_REFILL bytes: a header
+// line, a data token and a CR LF pair that straddle a refill read as they do
+// anywhere else.
+TEST(StackedReader, LinesAcrossTheRefillBoundary)
+{
+    const std::string word_block = header(0x2000, 12) + "1234 56789ABC\r\n" + "0FED CBA98765\r\n";
+    for (std::size_t cut : {std::size_t{1}, std::size_t{5}, std::size_t{12}, std::size_t{24}, std::size_t{25},
+                            std::size_t{26 + 7}, std::size_t{26 + 14}, std::size_t{26 + 15}}) {
+        SCOPED_TRACE(cut);
+        // Blank lines are blocks without words: they move the block so that
+        // the refill falls `cut` bytes into it.
+        std::string input(CHAR_SOURCE_REFILL - cut, '\n');
+        input += word_block;
+        const WordTable table = read_words(input, 0x2001);
+        ASSERT_EQ(count_words(table), 2);
+        expect_entry(table, 0, 0, 0x2000, 0x1234, 0x56789ABC);
+        expect_entry(table, 1, 1, 0x2001, 0x0FED, 0xCBA98765);
+    }
+}
+
 TEST(StackedReaderDeathTest, Faults)
 {
     struct Case {

@@ -1,0 +1,96 @@
+// The inspector's stages on a 224-word recording, all in memory: reading the
+// records, the exact check, the report and word list, and the slow walk that
+// only a damaged recording takes. Run by hand: build/bench/inspect_bench
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "recording.h"
+#include "report.h"
+#include "srecord_reader.h"
+#include "srecord_writer.h"
+#include "stream_sequencer.h"
+#include "tap_walk.h"
+
+namespace {
+
+struct Sample {
+    std::unique_ptr<ClockImage> image = std::make_unique<ClockImage>();
+    std::string records;
+    std::unique_ptr<Recording> recording = std::make_unique<Recording>();
+};
+
+const Sample& sample()
+{
+    static const Sample made = [] {
+        Sample s;
+        WordTable table{};
+        mark_table_empty(table);
+        std::uint32_t state = 0x9E3779B9u;
+        for (int i = 0; i < MAX_WORDS; ++i) {
+            state = state * 1664525u + 1013904223u;
+            table[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i & 1), 0x1000u + static_cast<std::uint32_t>(i),
+                                                  state >> 16, state * 2654435761u};
+        }
+        compose_stream(table, *s.image);
+        auto text = std::make_unique<SRecordText>();
+        write_srecord_image(*s.image, *text);
+        s.records.assign(text->chars.begin(), text->chars.end());
+        Message message{};
+        check_recording(*s.image, *s.recording, message);
+        return s;
+    }();
+    return made;
+}
+
+void BM_ReadRecords(benchmark::State& state)
+{
+    auto image = std::make_unique<ClockImage>();
+    Message message{};
+    for (auto _ : state) benchmark::DoNotOptimize(read_srecord_image(sample().records.data(), sample().records.size(), *image, message));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SRECORD_FILE_BYTES));
+}
+BENCHMARK(BM_ReadRecords);
+
+void BM_CheckRecording(benchmark::State& state)
+{
+    auto recording = std::make_unique<Recording>();
+    Message message{};
+    for (auto _ : state) benchmark::DoNotOptimize(check_recording(*sample().image, *recording, message));
+}
+BENCHMARK(BM_CheckRecording);
+
+void BM_WalkRecording(benchmark::State& state)
+{
+    auto walk = std::make_unique<TapWalk>();
+    for (auto _ : state) {
+        walk_recording(*sample().image, *walk);
+        benchmark::DoNotOptimize(walk->scan_total);
+    }
+}
+BENCHMARK(BM_WalkRecording);
+
+void BM_Report(benchmark::State& state)
+{
+    for (auto _ : state) {
+        OutBuffer out;
+        put_report(out, "full224.s0", *sample().recording);
+        benchmark::DoNotOptimize(out.data);
+        release(out);
+    }
+}
+BENCHMARK(BM_Report);
+
+void BM_WordList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        OutBuffer out;
+        put_word_list(out, *sample().recording);
+        benchmark::DoNotOptimize(out.data);
+        release(out);
+    }
+}
+BENCHMARK(BM_WordList);
+
+} // namespace

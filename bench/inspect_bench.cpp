@@ -8,6 +8,7 @@
 
 #include "recording.h"
 #include "report.h"
+#include "sample_table.h"
 #include "srecord_reader.h"
 #include "srecord_writer.h"
 #include "stream_sequencer.h"
@@ -25,14 +26,7 @@ const Sample& sample()
 {
     static const Sample made = [] {
         Sample s;
-        WordTable table{};
-        mark_table_empty(table);
-        std::uint32_t state = 0x9E3779B9u;
-        for (int i = 0; i < MAX_WORDS; ++i) {
-            state = state * 1664525u + 1013904223u;
-            table[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i & 1), 0x1000u + static_cast<std::uint32_t>(i),
-                                                  state >> 16, state * 2654435761u};
-        }
+        const WordTable table = sample_table();
         compose_stream(table, *s.image);
         auto text = std::make_unique<SRecordText>();
         write_srecord_image(*s.image, *text);

@@ -4,15 +4,6 @@
 
 namespace {
 
-constexpr FrameBits offsets_of(Cell cell)
-{
-    FrameBits bits{};
-    for (const FrameGroup& group : FRAME_LAYOUT)
-        if (group.cell == cell)
-            for (int m = 0; m < group.count; ++m) set_frame_level(bits, group.first + m * group.step);
-    return bits;
-}
-
 constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
 constexpr FrameBits FIXED_LOW = offsets_of(Cell::FixedLow);
 

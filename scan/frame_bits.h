@@ -23,6 +23,16 @@ constexpr void set_frame_level(FrameBits& bits, int offset)
     bits[offset / 64] |= std::uint64_t{1} << (offset % 64);
 }
 
+// The offsets that carry `cell`, as levels of 1.
+constexpr FrameBits offsets_of(Cell cell)
+{
+    FrameBits bits{};
+    for (const FrameGroup& group : FRAME_LAYOUT)
+        if (group.cell == cell)
+            for (int m = 0; m < group.count; ++m) set_frame_level(bits, group.first + m * group.step);
+    return bits;
+}
+
 // The levels of entry `index`'s setup or strobe frame.
 FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe);
 

@@ -14,15 +14,6 @@ constexpr void put_bits(FrameBits& bits, int offset, std::uint64_t levels)
     if (shift > 48) bits[offset / 64 + 1] |= levels >> (64 - shift);
 }
 
-constexpr FrameBits offsets_of(Cell cell)
-{
-    FrameBits bits{};
-    for (const FrameGroup& group : FRAME_LAYOUT)
-        if (group.cell == cell)
-            for (int m = 0; m < group.count; ++m) set_frame_level(bits, group.first + m * group.step);
-    return bits;
-}
-
 constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
 
 // The field cells, eight at a time: a chunk's eight cells carry the bits of

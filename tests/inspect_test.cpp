@@ -8,27 +8,11 @@
 
 #include "srecord_writer.h"
 #include "walk_support.h"
+#include "inspect_support.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string TWO_WORDS = "200000000001FFFF0000000C\r\n123456789ABC\r\n0FED CBA98765\r\n";
-
-RunResult inspect(const std::string& dir, std::vector<std::string> args)
-{
-    args.insert(args.begin(), QUORIN_INSPECT_BINARY);
-    return run_program(dir, args);
-}
-
-// A directory with prog.stk and the prog.s0 that quorin wrote from it.
-struct Recorded {
-    TempDir dir;
-    Recorded(const std::string& stk, const std::string& bank)
-    {
-        write_file(dir.file("prog.stk"), stk);
-        EXPECT_EQ(run_quorin_binary(dir.path, {"prog", bank}).status, 0);
-    }
-};
 
 TEST(Inspect, WordsOfTheBundledExample)
 {

@@ -69,6 +69,29 @@ std::unique_ptr<ClockImage> reset_before_the_words(const WordTable& table)
     return image;
 }
 
+// The closing frame shifted with a detour through Pause-DR after its 101st
+// level: all 286 levels still reach the register and the controller still
+// ends held in reset, three clocks late. Only composing again tells.
+std::unique_ptr<ClockImage> pause_in_the_closing_frame(const WordTable& table)
+{
+    auto image = std::make_unique<ClockImage>();
+    std::int32_t position = 0;
+    emit_preamble(table, *image, position);
+    for (std::int16_t w = 0; w < 2; ++w) emit_word_cycle(w, table, *image, position);
+    put_tms_pattern("100", *image, position);
+    const std::string frame = expected_frame(table[1], 1, false);
+    for (int k = 0; k < 286; ++k) {
+        const std::int32_t clock = position + k + (k > 100 ? 3 : 0);
+        if (frame[static_cast<std::size_t>(k)] == '1') set_level(*image, clock, TDI, true);
+    }
+    position += 100;
+    put_tms_pattern("1010", *image, position);  // Exit1-DR, Pause-DR, Exit2-DR, Shift-DR
+    position += 185 - 1;
+    put_tms_pattern("11", *image, position);  // Exit1-DR on the last level, Update-DR
+    fill_tms_to_end(*image, position);
+    return image;
+}
+
 struct ImageFault {
     const char* what;
     std::function<void(ClockImage&)> damage;
@@ -132,6 +155,12 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
     }
     EXPECT_EQ(verdict(records_of(*reset_before_the_words(table))),
               "ERROR: clock 322: Test-Logic-Reset entered before the closing frame");
+    const auto paused = pause_in_the_closing_frame(table);
+    const TestWalk walk = walk_of(*paused);
+    ASSERT_EQ(walk.scans.size(), 8u);
+    EXPECT_EQ(walk.scans.back().levels, expected_frame(table[1], 1, false));
+    EXPECT_EQ(verdict(records_of(*paused)),
+              "ERROR: clock 1587: TMS is 1, but quorin writes 0 here for the words this recording carries");
 }
 
 struct TextFault {

@@ -1,0 +1,96 @@
+// The report, the word list and the comparison with a stacked file, in
+// process, on the recording quorin writes for two words.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "recording.h"
+#include "report.h"
+#include "stream_sequencer.h"
+#include "test_support.h"
+
+namespace {
+
+const std::vector<WordEntry> TWO = {{0, 0x1FFFF, 0x1234, 0x56789ABC}, {1, 0x20000, 0x0FED, 0xCBA98765}};
+
+std::unique_ptr<Recording> recording_of(const std::vector<WordEntry>& words)
+{
+    auto image = std::make_unique<ClockImage>();
+    compose_stream(table_of(words), *image);
+    auto recording = std::make_unique<Recording>();
+    Message message{};
+    EXPECT_TRUE(check_recording(*image, *recording, message)) << message.text;
+    return recording;
+}
+
+std::string text_of(const OutBuffer& out) { return std::string(out.data, out.size); }
+
+TEST(Report, WholeReportOfTwoWords)
+{
+    OutBuffer out;
+    put_report(out, "prog.s0", *recording_of(TWO));
+    EXPECT_EQ(text_of(out),
+              "prog.s0: a well-formed recording, exactly what quorin writes for its words\n"
+              "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n"
+              "clock 4: Test-Logic-Reset from any start state\n"
+              "scans:\n"
+              "  clocks     13-    16  instruction 0001 (SIR 4 TDI (8))\n"
+              "  clocks     22-   307  preamble frame index   0 bank 0 address 01FFFF data 123456789ABC\n"
+              "  clocks    314-   317  instruction 0011 (SIR 4 TDI (C))\n"
+              "  clocks    323-   608  setup frame    index   0 bank 0 address 01FFFF data 123456789ABC\n"
+              "  clocks    614-   899  strobe frame   index   0 bank 0 address 01FFFF data 123456789ABC\n"
+              "  clocks    905-  1190  setup frame    index   1 bank 1 address 020000 data 0FEDCBA98765\n"
+              "  clocks   1196-  1481  strobe frame   index   1 bank 1 address 020000 data 0FEDCBA98765\n"
+              "  clocks   1487-  1772  closing frame  index   1 bank 1 address 020000 data 0FEDCBA98765\n"
+              "words: 2 (bank 0: 1, bank 1: 1)\n"
+              "clock 1777: Test-Logic-Reset, held to the last clock (131071)\n");
+    release(out);
+}
+
+TEST(Report, WordListAndWideIndexes)
+{
+    std::vector<WordEntry> words = sample_words(MAX_WORDS);
+    words[200] = {1, 0xFFABCDEF, 0xFFFF0001, 0x00000002};  // bits no frame carries drop out
+    const auto recording = recording_of(words);
+    OutBuffer out;
+    put_word_list(out, *recording);
+    const std::string list = text_of(out);
+    EXPECT_NE(list.find("\n200 1 ABCDEF 000100000002\n"), std::string::npos);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), MAX_WORDS);
+    release(out);
+    put_report(out, "x.s0", *recording);
+    // The index field is 8 bits wide in a frame; the report shows it so.
+    EXPECT_NE(text_of(out).find("  strobe frame   index 200 bank 1 address ABCDEF data 000100000002\n"),
+              std::string::npos);
+    release(out);
+}
+
+TEST(Report, FirstDifferenceFromTheStackedWords)
+{
+    const auto recording = recording_of(TWO);
+    struct Case {
+        const char* what;
+        std::vector<WordEntry> stacked;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"same words", TWO, nullptr},
+        {"address bits above 24 are not carried", {{0, 0x7F01FFFF, 0xFFFF1234, 0x56789ABC}, TWO[1]}, nullptr},
+        {"bank", {{1, 0x1FFFF, 0x1234, 0x56789ABC}, TWO[1]}, "ERROR: word 0: bank expected 1, found 0"},
+        {"address", {TWO[0], {1, 0x20001, 0x0FED, 0xCBA98765}}, "ERROR: word 1: address expected 020001, found 020000"},
+        {"data", {{0, 0x1FFFF, 0x1234, 0x56789ABD}, TWO[1]},
+         "ERROR: word 0: data expected 123456789ABD, found 123456789ABC"},
+        {"a word more", {TWO[0], TWO[1], TWO[1]}, "ERROR: word count expected 3, found 2"},
+        {"a word less", {TWO[0]}, "ERROR: word count expected 1, found 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Message message{};
+        const bool same = compare_with_table(*recording, table_of(c.stacked), message);
+        EXPECT_EQ(same, c.message == nullptr);
+        if (c.message != nullptr) EXPECT_STREQ(message.text, c.message);
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chain.h"
 #include "fail.h"
 #include "file_io.h"
 #include "hex_field.h"
@@ -14,6 +15,9 @@
 #include "srecord_format.h"
 #include "srecord_reader.h"
 #include "stacked_reader.h"
+#include "svf_export.h"
+#include "vcd_export.h"
+#include "xsvf_export.h"
 
 #ifndef QUORIN_VERSION
 #define QUORIN_VERSION "unknown"
@@ -30,7 +34,14 @@ constexpr char USAGE[] =
     "  --stk FILE.stk --bank ADDR   also check that it carries exactly the words of\n"
     "                               FILE.stk, with BANK_ADDR ADDR\n"
     "  --svf OUT.svf                write the same scans as SVF\n"
-    "  --vcd OUT.vcd                write the recording as a VCD waveform\n"
+    "  --xsvf OUT.xsvf              write them as XSVF, for microcontroller players\n"
+    "  --vcd OUT.vcd                write the recording as a VCD waveform (tdi, tdo, tck, tms)\n"
+    "  --chain LIST                 the target's place on its JTAG chain, from TDI: the\n"
+    "                               instruction length of every other device and T for\n"
+    "                               the target, as in 8,T,5; the others are held in BYPASS\n"
+    "  --no-check                   leave out the TDO checks, for players that cannot read TDO\n"
+    "  --tck HZ                     TCK rate (1000000, 1M, 500k): FREQUENCY in the SVF, and\n"
+    "                               the playing times in the report\n"
     "  --version                    print the version\n"
     "  -h, --help                   print this text\n"
     "\n"
@@ -38,8 +49,9 @@ constexpr char USAGE[] =
     "--stk, also the same words), 1 a bad recording, a mismatch with FILE.stk or an\n"
     "I/O failure, 2 a usage error.\n";
 
-// A recording with LF line ends is a little shorter; nothing valid is longer.
-constexpr std::size_t RECORDING_LIMIT = SRECORD_FILE_BYTES;
+// No recording is longer than SRECORD_FILE_BYTES (with LF line ends it is
+// a little shorter); the bound leaves room to name what follows one.
+constexpr std::size_t RECORDING_LIMIT = 2 * SRECORD_FILE_BYTES;
 // A stacked file holds at most 256 words of lines of at most 255 characters;
 // this leaves room for any blank lines around them.
 constexpr std::size_t STACKED_LIMIT = 1u << 20;
@@ -49,8 +61,11 @@ struct Options {
     const char* stk = nullptr;
     const char* bank = nullptr;
     const char* svf = nullptr;
+    const char* xsvf = nullptr;
     const char* vcd = nullptr;
+    const char* chain = nullptr;
     bool words = false;
+    ExportOptions exports = default_export_options();
 };
 
 [[noreturn]] void usage_error(const char* format, const char* value)
@@ -84,20 +99,33 @@ Options parse_options(int argc, char** argv)
         else if (is("--stk")) options.stk = value();
         else if (is("--bank")) options.bank = value();
         else if (is("--svf")) options.svf = value();
+        else if (is("--xsvf")) options.xsvf = value();
         else if (is("--vcd")) options.vcd = value();
+        else if (is("--chain")) options.chain = value();
+        else if (is("--no-check")) options.exports.check_tdo = false;
+        else if (is("--tck")) {
+            Message why;
+            if (!parse_tck(value(), options.exports.tck_hz, why)) usage_error("%s", why.text);
+        }
         else if (arg[0] == '-' && arg[1] != '\0') usage_error("unknown option %s", arg);
         else if (options.recording == nullptr) options.recording = arg;
         else usage_error("more than one recording: %s", arg);
     }
     if (options.recording == nullptr) usage_error("no recording named%s", "");
     if ((options.stk == nullptr) != (options.bank == nullptr)) usage_error("--stk and --bank go together%s", "");
+    if (options.chain != nullptr) {
+        Message why;
+        if (!parse_chain(options.chain, options.exports.chain, why)) usage_error("%s", why.text);
+        if (options.xsvf != nullptr && !xsvf_fits(options.exports.chain, options.chain, why))
+            usage_error("%s", why.text);
+    }
     return options;
 }
 
 // An export must not land on an input or on another export.
 void check_outputs(const Options& options)
 {
-    const char* const outputs[] = {options.svf, options.vcd};
+    const char* const outputs[] = {options.svf, options.xsvf, options.vcd};
     const char* const inputs[] = {options.recording, options.stk};
     for (std::size_t i = 0; i < sizeof outputs / sizeof outputs[0]; ++i) {
         if (outputs[i] == nullptr) continue;
@@ -160,9 +188,29 @@ int main(int argc, char** argv)
     if (!check_recording(*image, *recording, message)) fail("%s\n", message.text);
     if (options.stk != nullptr) compare_with_stacked(*recording, options);
 
+    if (options.svf != nullptr) {
+        OutBuffer svf;
+        write_svf(*recording, options.recording, options.exports, svf);
+        write_export(options.svf, svf);
+    }
+    if (options.xsvf != nullptr) {
+        OutBuffer xsvf;
+        write_xsvf(*recording, options.exports, xsvf);
+        write_export(options.xsvf, xsvf);
+    }
+    if (options.vcd != nullptr) {
+        OutBuffer vcd;
+        write_vcd(*image, vcd);
+        write_export(options.vcd, vcd);
+    }
+
     OutBuffer out;
-    if (options.words) put_word_list(out, *recording);
-    else put_report(out, options.recording, *recording);
+    if (options.words) {
+        put_word_list(out, *recording);
+    } else {
+        put_report(out, options.recording, *recording);
+        put_tck_timing(out, *recording, options.exports);
+    }
     if (out.failed) fail("ERROR: can't allocate memory for the report\n");
     const bool written = std::fwrite(out.data, 1, out.size, stdout) == out.size && std::fflush(stdout) == 0;
     if (!written) fail("ERROR: can't write standard output\n");

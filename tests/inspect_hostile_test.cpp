@@ -27,7 +27,7 @@ TEST(InspectHostile, InputsAreBounded)
     Recorded recorded(TWO_WORDS, "20000");
     std::filesystem::create_directory(recorded.dir.file("folder.s0"));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"/dev/zero"}, "ERROR: /dev/zero: more than 114700 bytes, larger than any recording\n"},
+        {{"/dev/zero"}, "ERROR: /dev/zero: more than 229400 bytes, larger than any recording\n"},
         {{"--stk", "/dev/zero", "--bank", "2000", "prog.s0"},
          "ERROR: /dev/zero: more than 1048576 bytes, larger than any stacked file\n"},
         {{"folder.s0"}, "ERROR: can't read folder.s0\n"},
@@ -40,8 +40,8 @@ TEST(InspectHostile, InputsAreBounded)
         EXPECT_EQ(run.err, message);
         EXPECT_EQ(run.out, "");
     }
-    // A line of 10 MB is quoted by a short prefix, and never read whole.
-    write_file(recorded.dir.file("long.s0"), std::string(100000, 'S'));
+    // A long line is quoted by a short prefix.
+    write_file(recorded.dir.file("long.s0"), std::string(200000, 'S'));
     const RunResult run = inspect(recorded.dir.path, {"long.s0"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "ERROR: line 1: \"" + std::string(40, 'S') + "...\" has no line feed; lines end with CR LF or LF\n");

@@ -1,0 +1,47 @@
+// A checked recording as XSVF, the compact binary form of SVF that small
+// microcontroller players run. Only the commands those players share are
+// used (XSTATE, XSIR, XSDRSIZE, XTDOMASK, XSDR, XSDRTDO, XRUNTEST, XREPEAT,
+// XCOMPLETE); the end states stay at Run-Test/Idle, since an end state of
+// Pause makes some players pass through Capture-DR and Update-DR again
+// between scans. XSVF has no header or trailer commands, so on a chain
+// every scan is written padded: BYPASS in the other devices' instruction
+// registers, one bypass bit each in data scans.
+#pragma once
+
+#include <cstdint>
+
+#include "chain.h"
+#include "message.h"
+#include "out_buffer.h"
+#include "recording.h"
+
+// An XSIR gives its length in one byte.
+constexpr std::int32_t XSVF_MAX_IR_SCAN = 255;
+
+// True when the chain's instruction scan fits one XSIR; else false with a
+// message naming the list (`chain_text`, as the user gave it).
+bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why);
+
+// XSTATE Test-Logic-Reset and Run-Test/Idle (a player such as OpenOCD's does
+// not reset first), no retries and no idle clocks, every scan in recording
+// order, Test-Logic-Reset again, XCOMPLETE. Values are big-endian byte
+// strings, the first shifted level the least significant bit, padded in the
+// top bits of the first byte.
+//
+// XSIR carries no expected TDO and XSDRTDO compares only data scans, so no
+// instruction capture can be checked in this subset. With
+// options.check_tdo each data scan instead shifts XSVF_CHECK_BITS known
+// levels ahead of its own and expects them back at TDO once they have passed
+// the whole chain: a missing or unpowered target (TDO stuck at either level)
+// or a chain of another length fails the first data scan. The registers
+// still load exactly the recording's levels, which come last. Without it,
+// XSDR with an all-zero XTDOMASK: nothing is compared. The chain must fit
+// (xsvf_fits); otherwise nothing is written.
+void write_xsvf(const Recording& recording, const ExportOptions& options, OutBuffer& out);
+
+constexpr std::int32_t XSVF_CHECK_BITS = 8;
+
+// TCK clocks a player spends on that XSVF, counted as svf_playing_clocks
+// counts them (a player that passes data scans through Pause-DR, as
+// OpenOCD's does, spends more).
+std::int64_t xsvf_playing_clocks(const Recording& recording, const ExportOptions& options);

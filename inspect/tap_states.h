@@ -19,25 +19,24 @@ struct TapRow {
     TapState on_tms_1;
 };
 
-
 constexpr std::array<TapRow, TAP_STATES> TAP_TABLE = {{
-    // state              name                TMS 0           TMS 1
-    {TapState::TestLogicReset, "Test-Logic-Reset", TapState::RunTestIdle, TapState::TestLogicReset},
-    {TapState::RunTestIdle,    "Run-Test/Idle",    TapState::RunTestIdle, TapState::SelectDR},
-    {TapState::SelectDR,       "Select-DR-Scan",   TapState::CaptureDR,   TapState::SelectIR},
-    {TapState::CaptureDR,      "Capture-DR",       TapState::ShiftDR,     TapState::Exit1DR},
-    {TapState::ShiftDR,        "Shift-DR",         TapState::ShiftDR,     TapState::Exit1DR},
-    {TapState::Exit1DR,        "Exit1-DR",         TapState::PauseDR,     TapState::UpdateDR},
-    {TapState::PauseDR,        "Pause-DR",         TapState::PauseDR,     TapState::Exit2DR},
-    {TapState::Exit2DR,        "Exit2-DR",         TapState::ShiftDR,     TapState::UpdateDR},
-    {TapState::UpdateDR,       "Update-DR",        TapState::RunTestIdle, TapState::SelectDR},
-    {TapState::SelectIR,       "Select-IR-Scan",   TapState::CaptureIR,   TapState::TestLogicReset},
-    {TapState::CaptureIR,      "Capture-IR",       TapState::ShiftIR,     TapState::Exit1IR},
-    {TapState::ShiftIR,        "Shift-IR",         TapState::ShiftIR,     TapState::Exit1IR},
-    {TapState::Exit1IR,        "Exit1-IR",         TapState::PauseIR,     TapState::UpdateIR},
-    {TapState::PauseIR,        "Pause-IR",         TapState::PauseIR,     TapState::Exit2IR},
-    {TapState::Exit2IR,        "Exit2-IR",         TapState::ShiftIR,     TapState::UpdateIR},
-    {TapState::UpdateIR,       "Update-IR",        TapState::RunTestIdle, TapState::SelectDR},
+    // state                  name                 on TMS 0               on TMS 1
+    {TapState::TestLogicReset, "Test-Logic-Reset",  TapState::RunTestIdle, TapState::TestLogicReset},
+    {TapState::RunTestIdle,    "Run-Test/Idle",     TapState::RunTestIdle, TapState::SelectDR},
+    {TapState::SelectDR,       "Select-DR-Scan",    TapState::CaptureDR,   TapState::SelectIR},
+    {TapState::CaptureDR,      "Capture-DR",        TapState::ShiftDR,     TapState::Exit1DR},
+    {TapState::ShiftDR,        "Shift-DR",          TapState::ShiftDR,     TapState::Exit1DR},
+    {TapState::Exit1DR,        "Exit1-DR",          TapState::PauseDR,     TapState::UpdateDR},
+    {TapState::PauseDR,        "Pause-DR",          TapState::PauseDR,     TapState::Exit2DR},
+    {TapState::Exit2DR,        "Exit2-DR",          TapState::ShiftDR,     TapState::UpdateDR},
+    {TapState::UpdateDR,       "Update-DR",         TapState::RunTestIdle, TapState::SelectDR},
+    {TapState::SelectIR,       "Select-IR-Scan",    TapState::CaptureIR,   TapState::TestLogicReset},
+    {TapState::CaptureIR,      "Capture-IR",        TapState::ShiftIR,     TapState::Exit1IR},
+    {TapState::ShiftIR,        "Shift-IR",          TapState::ShiftIR,     TapState::Exit1IR},
+    {TapState::Exit1IR,        "Exit1-IR",          TapState::PauseIR,     TapState::UpdateIR},
+    {TapState::PauseIR,        "Pause-IR",          TapState::PauseIR,     TapState::Exit2IR},
+    {TapState::Exit2IR,        "Exit2-IR",          TapState::ShiftIR,     TapState::UpdateIR},
+    {TapState::UpdateIR,       "Update-IR",         TapState::RunTestIdle, TapState::SelectDR},
 }};
 
 constexpr bool rows_in_state_order()

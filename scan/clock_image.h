@@ -34,8 +34,18 @@ constexpr std::uint8_t tms_mask(std::int32_t clock)
 }
 constexpr bool in_image(std::int32_t clock) { return clock >= 0 && clock < CLOCK_COUNT; }
 
-static_assert((TDI_NIBBLE & TMS_NIBBLE) == 0 && (TDI_NIBBLE | TMS_NIBBLE) == 0xFF,
-              "a byte is the TDI and TMS levels of its four clocks");
+constexpr bool nibbles_follow_the_rule()
+{
+    unsigned tdi = 0;
+    unsigned tms = 0;
+    for (std::int32_t clock = 0; clock < CLOCKS_PER_BYTE; ++clock) {
+        if (clock_byte(clock) != 0) return false;
+        tdi |= tdi_mask(clock);
+        tms |= tms_mask(clock);
+    }
+    return tdi == TDI_NIBBLE && tms == TMS_NIBBLE && (tdi & tms) == 0;
+}
+static_assert(nibbles_follow_the_rule(), "a byte is the TDI and TMS levels of its four clocks");
 
 // One clock inside the image, read and set.
 inline bool tms_at(const ClockImage& image, std::int32_t clock)

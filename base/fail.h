@@ -2,5 +2,6 @@
 // exit status 1. Callers pass the whole message, line end included.
 #pragma once
 
-[[noreturn]] void fail(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+#include "printf_format.h"
+
+[[noreturn]] void fail(const char* format, ...) PRINTF_FORMAT(1, 2);

@@ -3,13 +3,15 @@
 
 #include <cstddef>
 
+#include "printf_format.h"
+
 constexpr std::size_t MESSAGE_CAPACITY = 512;
 
 struct Message {
     char text[MESSAGE_CAPACITY];
 };
 
-void set_message(Message& message, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void set_message(Message& message, const char* format, ...) PRINTF_FORMAT(2, 3);
 
 // How much of a bad line a message quotes.
 constexpr std::size_t QUOTE_PREFIX = 40;

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "fail.h"
 #include "hex_field.h"
 #include "stacked_reader.h"
@@ -27,6 +31,19 @@ char* file_name(const char* root, const char* suffix)
     std::memcpy(name, root, root_length);
     std::memcpy(name + root_length, suffix, suffix_length + 1);
     return name;
+}
+
+// Windows does not open a directory as a file, where Linux opens it and
+// fails its first read: both report a read failure, once the output is open.
+bool is_directory(const char* name)
+{
+#ifdef _WIN32
+    struct _stat info;
+    return _stat(name, &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
+#else
+    (void)name;
+    return false;
+#endif
 }
 
 } // namespace
@@ -58,9 +75,10 @@ int run_quorin(int argc, char** argv)
     mark_table_empty(table);
 
     std::FILE* input = std::fopen(input_name, "rb");
-    if (input == nullptr) fail("ERROR: Can't open input file %s\n", input_name);
+    if (input == nullptr && !is_directory(input_name)) fail("ERROR: Can't open input file %s\n", input_name);
     std::FILE* output = std::fopen(output_name, "wb");
     if (output == nullptr) fail("ERROR: Can't open output file %s\n", output_name);
+    if (input == nullptr) fail("ERROR: can't read input file %s\n", input_name);
 
     make_recording(input, input_name, bank_address, table, *image, *text);
 

@@ -41,7 +41,8 @@ int record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_BYTES])
         const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i])];
         const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i + 1])];
         bad |= high | low;
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+        // A bad digit's byte is garbage, and never used: `bad` tells.
+        bytes[i] = static_cast<std::uint8_t>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
     }
     if (bad >= 0) return -1;
     for (std::size_t i = 0;; ++i)

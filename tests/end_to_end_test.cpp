@@ -1,7 +1,9 @@
 // The real binary on small fixtures in a temporary directory.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <memory>
@@ -132,10 +134,14 @@ TEST(EndToEnd, OutputThatCannotBeCreated)
 
 TEST(EndToEnd, FailedWriteIsReported)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no device that is always full";
+#else
     TempDir dir;
     write_file(dir.file("prog.stk"), TWO_WORDS);
     ASSERT_EQ(symlink("/dev/full", dir.file("prog.s0").c_str()), 0);
     expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), "ERROR: can't write output file prog.s0\n");
+#endif
 }
 
 TEST(EndToEnd, LongRootNameWithDirectoryIsUsedWhole)

@@ -1,20 +1,6 @@
 #include "test_support.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "stacked_reader.h"
-
-std::FILE* memory_stream(std::string& bytes)
-{
-    return fmemopen(bytes.data(), bytes.size(), "rb");
-}
 
 WordTable read_words(std::string bytes, std::uint32_t bank_address)
 {
@@ -74,68 +60,9 @@ std::string tdi_levels(const ClockImage& image, std::int32_t first, std::int32_t
     return levels;
 }
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorin-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool file_exists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-RunResult run_program(const std::string& dir, const std::vector<std::string>& args)
-{
-    const std::string out_path = dir + "/.stdout";
-    const std::string err_path = dir + "/.stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        if (!std::freopen(out_path.c_str(), "wb", stdout) || !std::freopen(err_path.c_str(), "wb", stderr))
-            _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    RunResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path), read_file(err_path)};
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return result;
-}
-
 RunResult run_quorin_binary(const std::string& dir, const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{QUORIN_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(dir, argv);
-}
-
-bool on_path(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }

@@ -1,6 +1,6 @@
 // The inspector's stages on a 224-word recording, all in memory: reading the
-// records, the exact check, the report and word list, and the slow walk that
-// only a damaged recording takes. Run by hand: build/bench/inspect_bench
+// records, the exact check, the report and word list, each export, and the
+// slow walk that only a damaged recording takes. Run by hand: build/bench/inspect_bench
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,7 +12,10 @@
 #include "srecord_reader.h"
 #include "srecord_writer.h"
 #include "stream_sequencer.h"
+#include "svf_export.h"
 #include "tap_walk.h"
+#include "vcd_export.h"
+#include "xsvf_export.h"
 
 namespace {
 
@@ -86,5 +89,38 @@ void BM_WordList(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WordList);
+
+// An export formatted into a buffer that is released each time, as a run does.
+template <typename Export>
+void export_run(benchmark::State& state, Export write)
+{
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        OutBuffer out;
+        write(out);
+        bytes += static_cast<std::int64_t>(out.size);
+        benchmark::DoNotOptimize(out.data);
+        release(out);
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_Svf(benchmark::State& state)
+{
+    export_run(state, [](OutBuffer& out) { write_svf(*sample().recording, "full224.s0", default_export_options(), out); });
+}
+BENCHMARK(BM_Svf);
+
+void BM_Xsvf(benchmark::State& state)
+{
+    export_run(state, [](OutBuffer& out) { write_xsvf(*sample().recording, default_export_options(), out); });
+}
+BENCHMARK(BM_Xsvf);
+
+void BM_Vcd(benchmark::State& state)
+{
+    export_run(state, [](OutBuffer& out) { write_vcd(*sample().image, out); });
+}
+BENCHMARK(BM_Vcd);
 
 } // namespace

@@ -96,7 +96,12 @@ bool write_all(int fd, const char* bytes, std::size_t size)
     }
     return true;
 }
-bool flush_and_close(int fd) { return (_commit(fd) == 0) & (_close(fd) == 0); }
+bool flush_and_close(int fd)
+{
+    const bool flushed = _commit(fd) == 0;
+    const bool closed = _close(fd) == 0;
+    return flushed && closed;
+}
 bool replace(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
 int process_id() { return _getpid(); }
 #else
@@ -111,7 +116,12 @@ bool write_all(int fd, const char* bytes, std::size_t size)
     }
     return true;
 }
-bool flush_and_close(int fd) { return (fsync(fd) == 0) & (close(fd) == 0); }
+bool flush_and_close(int fd)
+{
+    const bool flushed = fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    return flushed && closed;
+}
 bool replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
 int process_id() { return static_cast<int>(getpid()); }
 #endif

@@ -46,9 +46,8 @@ void check(bool holds, const char* what)
 void check_records(const SRecordText& text, const ClockImage& image)
 {
     const auto decoded = std::make_unique<ClockImage>();
-    std::string error;
-    check(read_srecord_image(std::string(text.chars.begin(), text.chars.end()), *decoded, error),
-          "well-formed records");
+    Message error;
+    check(read_srecord_image(text.chars.data(), text.chars.size(), *decoded, error), "well-formed records");
     check(decoded->bytes == image.bytes, "records carry the image");
 }
 

@@ -178,8 +178,8 @@ bool check_scan_kinds(const TapWalk& walk, Message& message)
             if (scan.length == 0)
                 set_message(message, "ERROR: %s: the data scan shifts no level, expected %d", span.text, FRAME_LENGTH);
             else
-                set_message(message, "ERROR: %s: the data scan shifts %d levels, expected %d", span.text, scan.length,
-                            FRAME_LENGTH);
+                set_message(message, "ERROR: %s: the data scan shifts %d level%s, expected %d", span.text, scan.length,
+                            scan.length == 1 ? "" : "s", FRAME_LENGTH);
             return false;
         }
     }

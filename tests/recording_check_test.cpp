@@ -112,6 +112,8 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
          "ERROR: clocks 13-16: instruction 0000, expected 0001"},
         {"data scan cut short", [](ClockImage& image) { set_level(image, 400, TMS, true); },
          "ERROR: clocks 323-400: the data scan shifts 78 levels, expected 286"},
+        {"data scan that shifts one level", [](ClockImage& image) { set_level(image, 323, TMS, true); },
+         "ERROR: clocks 323-323: the data scan shifts 1 level, expected 286"},
         {"data scan that shifts nothing", [](ClockImage& image) { set_level(image, 322, TMS, true); },
          "ERROR: clocks 321-609: the data scan shifts no level, expected 286"},
         {"fixed cell", [](ClockImage& image) { set_level(image, 22 + 38, TDI, true); },

@@ -284,19 +284,25 @@ int make_table(Input& input, std::uint8_t flags, WordTable& table)
     return words;
 }
 
-// Edits, five bytes each: what, then a 24-bit position, then a value.
+// Edits, five bytes each: what (the kind, and how the position reads), then a
+// 24-bit position, then a value.
 enum Edit : std::uint8_t {
     FLIP_TDI,       // at a clock
     FLIP_TMS,
-    FLIP_TDI_RUN,   // 1 to 256 clocks from there
+    FLIP_TDI_RUN,   // a run of clocks from there: 1 to 128, or 1,024 to 131,072
     SET_TMS_RUN,
     CLEAR_TMS_RUN,
     INSERT_CLOCKS,  // 1 to 4 clocks, TMS from the value's bits: a detour through Pause, say
     DROP_CLOCKS,    // 1 to 8 clocks, the end refilled with TMS 1
-    FLIP_CELL,      // one offset of one scan; with the flag, of a word's every frame
-    TEXT,           // after the records are written: replace, insert or erase a byte, or cut
+    FLIP_CELL,      // one offset of one scan, or the same offset of all of one word's frames
+    TEXT,           // after the records are written: replace, insert, erase, cut, append
     EDIT_KINDS,
 };
+
+// How an edit's position names a clock: anywhere in the image, in the
+// recording's active part, or near the first clock a scan shifts, where the
+// TMS walks into and out of the scans lie.
+enum Place : std::uint8_t { ANY_CLOCK, ACTIVE_PART, NEAR_A_SCAN, PLACES };
 constexpr int MAX_EDITS = 24;
 
 struct Levels {
@@ -343,11 +349,22 @@ void flip_word_cell(ClockImage& image, int word, int words, std::int32_t offset)
 void edit_image(std::uint8_t what, std::uint32_t position, std::uint8_t value, int words, ClockImage& image)
 {
     const std::uint8_t kind = what % EDIT_KINDS;
-    const bool flag = what / EDIT_KINDS % 2 != 0;
-    // With the flag, a clock of the recording's active part, where most faults matter.
-    const std::int32_t span = flag ? held_reset_at(words) + 8 : CLOCK_COUNT;
-    const std::int32_t clock = static_cast<std::int32_t>(position % static_cast<std::uint32_t>(span));
-    const std::int32_t run = value + 1;
+    const auto place_kind = static_cast<Place>(what / EDIT_KINDS % PLACES);
+    const int scans = scan_count(words > 0 ? words : 1);
+    const ScanPlace place = scan_place(static_cast<int>(position % static_cast<std::uint32_t>(scans)),
+                                       words > 0 ? words : 1);
+    std::int32_t clock = 0;
+    switch (place_kind) {
+    case ANY_CLOCK: clock = static_cast<std::int32_t>(position % static_cast<std::uint32_t>(CLOCK_COUNT)); break;
+    case ACTIVE_PART:
+        clock = static_cast<std::int32_t>(position % static_cast<std::uint32_t>(held_reset_at(words) + 8));
+        break;
+    default:
+        clock = place.first + static_cast<std::int32_t>(position / static_cast<std::uint32_t>(scans) % 24) - 12;
+        if (clock < 0) clock = 0;
+        break;
+    }
+    const std::int32_t run = value < 128 ? value + 1 : (value - 127) * 1024;
     // Where moving clocks stops: a little past the active part, or past the clock.
     const std::int32_t active_end = held_reset_at(words) + 64;
     const std::int32_t shift_end = clock + 64 > active_end ? std::min(clock + 64, CLOCK_COUNT) : active_end;
@@ -374,11 +391,9 @@ void edit_image(std::uint8_t what, std::uint32_t position, std::uint8_t value, i
     }
     case DROP_CLOCKS: shift_clocks(image, clock, shift_end, -(1 + (value & 7))); break;
     case FLIP_CELL: {
-        const int scans = scan_count(words > 0 ? words : 1);
-        const ScanPlace place = scan_place(static_cast<int>(position % static_cast<std::uint32_t>(scans)),
-                                           words > 0 ? words : 1);
         const std::int32_t offset = value % place.length;
-        if (flag && words > 0 && !is_instruction(place.role)) flip_word_cell(image, place.word, words, offset);
+        if (place_kind != ANY_CLOCK && words > 0 && !is_instruction(place.role))
+            flip_word_cell(image, place.word, words, offset);
         else flip_tdi(image, place.first + offset);
         break;
     }
@@ -389,7 +404,7 @@ void edit_image(std::uint8_t what, std::uint32_t position, std::uint8_t value, i
 void edit_text(std::uint8_t what, std::uint32_t position, std::uint8_t value, std::string& text)
 {
     const std::size_t at = position % (text.size() + 1);
-    switch (what / EDIT_KINDS % 4) {
+    switch (what / EDIT_KINDS % 6) {
     case 0:
         if (at < text.size()) text[at] = static_cast<char>(value);
         break;
@@ -397,7 +412,10 @@ void edit_text(std::uint8_t what, std::uint32_t position, std::uint8_t value, st
     case 2:
         if (at < text.size()) text.erase(at, 1 + value % 4);
         break;
-    default: text.resize(at); break;
+    case 3: text.resize(at); break;
+    // The end of the file, where the end record and its line end are.
+    case 4: text.resize(text.size() - std::min<std::size_t>(text.size(), value % 16)); break;
+    default: text += static_cast<char>(value); break;
     }
 }
 

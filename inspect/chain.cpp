@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "recording.h"
 #include "stream_layout.h"
 #include "svf_export.h"
 #include "xsvf_export.h"
@@ -261,6 +262,19 @@ void put_timing_line(OutBuffer& out, const char* rate, const char* what, std::in
 }
 
 } // namespace
+
+std::int64_t playing_clocks(const Recording& recording, const Chain& chain, std::int32_t data_scan_extra_bits)
+{
+    std::int64_t clocks = PLAYER_RESET_CLOCKS + PLAYER_RESET_TO_IDLE_CLOCKS + PLAYER_RESET_CLOCKS;
+    for (int i = 0; i < recording.scan_count; ++i) {
+        const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
+        if (is_instruction(scan.role))
+            clocks += chain_ir_length(chain) + PLAYER_IR_SCAN_EXTRA_CLOCKS;
+        else
+            clocks += chain_dr_length(chain, scan.length) + data_scan_extra_bits + PLAYER_DR_SCAN_EXTRA_CLOCKS;
+    }
+    return clocks;
+}
 
 void put_tck_timing(OutBuffer& out, const Recording& recording, const ExportOptions& options)
 {

@@ -119,6 +119,11 @@ constexpr std::int64_t PLAYER_IR_SCAN_EXTRA_CLOCKS = 6;
 // Select-DR, Capture-DR, Shift-DR, the shift, Update-DR, Run-Test/Idle.
 constexpr std::int64_t PLAYER_DR_SCAN_EXTRA_CLOCKS = 5;
 
+// The clocks a player spends on an export of `recording` for `chain`: a
+// reset, Run-Test/Idle, every scan through the whole chain, each data scan
+// `data_scan_extra_bits` longer than the chain makes it, and a reset.
+std::int64_t playing_clocks(const Recording& recording, const Chain& chain, std::int32_t data_scan_extra_bits);
+
 // Report lines for a TCK rate: how long the recording takes, and how long
 // the SVF and the XSVF export take to play, each by its own clock count.
 // Nothing when no rate was given.

@@ -24,7 +24,7 @@ void put(OutBuffer& buffer, const char* bytes, std::size_t size)
 {
     char* at = reserve(buffer, size);
     if (at == nullptr) return;
-    std::memcpy(at, bytes, size);
+    put_text(at, bytes, size);
     buffer.size += size;
 }
 

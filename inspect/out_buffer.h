@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 struct OutBuffer {
     char* data = nullptr;
@@ -15,6 +16,14 @@ struct OutBuffer {
 // (and `failed` set) when memory runs out. The caller then adds what it
 // wrote to `size`.
 char* reserve(OutBuffer& buffer, std::size_t more);
+
+// Into room that reserve() gave; each returns the end of what it wrote.
+inline char* put_text(char* at, const char* text, std::size_t size)
+{
+    std::memcpy(at, text, size);
+    return at + size;
+}
+inline char* put_text(char* at, const char* text) { return put_text(at, text, std::strlen(text)); }
 
 void put(OutBuffer& buffer, const char* bytes, std::size_t size);
 void put(OutBuffer& buffer, const char* text);  // NUL-terminated

@@ -10,13 +10,6 @@
 
 namespace {
 
-char* put_text(char* at, const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    std::memcpy(at, text, length);
-    return at + length;
-}
-
 char* put_hex(char* at, std::uint64_t value, int digits)
 {
     for (int d = digits - 1; d >= 0; --d) *at++ = HEX_DIGITS[value >> (4 * d) & 15];

@@ -34,18 +34,6 @@ constexpr std::size_t command_room(std::int32_t length)
     return PREFIX_ROOM + 3 * ((static_cast<std::size_t>(length) + 3) / 4) + 32;
 }
 
-char* put_text(char* at, const char* text, std::size_t size)
-{
-    std::memcpy(at, text, size);
-    return at + size;
-}
-
-template <std::size_t N>
-char* put_text(char* at, const char (&text)[N])
-{
-    return put_text(at, text, N - 1);
-}
-
 // `length` levels as hex, most significant digit first; the first level is
 // bit 0 of the last digit. Whole bytes come from the pair table; levels past
 // `length` are not shown.
@@ -163,13 +151,5 @@ void write_svf(const Recording& recording, const char* source_name, const Export
 
 std::int64_t svf_playing_clocks(const Recording& recording, const ExportOptions& options)
 {
-    std::int64_t clocks = PLAYER_RESET_CLOCKS + PLAYER_RESET_TO_IDLE_CLOCKS + PLAYER_RESET_CLOCKS;
-    for (int i = 0; i < recording.scan_count; ++i) {
-        const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
-        if (is_instruction(scan.role))
-            clocks += chain_ir_length(options.chain) + PLAYER_IR_SCAN_EXTRA_CLOCKS;
-        else
-            clocks += chain_dr_length(options.chain, scan.length) + PLAYER_DR_SCAN_EXTRA_CLOCKS;
-    }
-    return clocks;
+    return playing_clocks(recording, options.chain, 0);
 }

@@ -217,16 +217,14 @@ void write_vcd(const ClockImage& image, OutBuffer& out)
     char* const start = reserve(out, VCD_ROOM);
     if (start == nullptr) return;
     char* at = start;
-    std::memcpy(at, VCD_HEADER, sizeof VCD_HEADER - 1);
-    at += sizeof VCD_HEADER - 1;
+    at = put_text(at, VCD_HEADER, sizeof VCD_HEADER - 1);
     const bool tms = tms_at(image, 0);
     const bool tdi = tdi_at(image, 0);
     at = put_line(at, tdi ? '1' : '0', TDI_ID);
     at = put_line(at, '0', TDO_ID);
     at = put_line(at, '0', TCK_ID);
     at = put_line(at, tms ? '1' : '0', TMS_ID);
-    std::memcpy(at, VCD_DUMP_END, sizeof VCD_DUMP_END - 1);
-    at += sizeof VCD_DUMP_END - 1;
+    at = put_text(at, VCD_DUMP_END, sizeof VCD_DUMP_END - 1);
     // Clock 0's falling edge is the dump; its rising edge comes at 1.
     const Edges first = edges_at(0);
     put_words(at, first.low + first.rising_low, first.high + first.rising_high);

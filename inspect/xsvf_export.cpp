@@ -106,11 +106,6 @@ void data_scan(const Chain& chain, const RecordedScan& scan, bool check, const S
     }
 }
 
-std::int32_t data_scan_length(const Chain& chain, std::int32_t target_length, bool check)
-{
-    return chain_dr_length(chain, target_length) + (check ? XSVF_CHECK_BITS : 0);
-}
-
 } // namespace
 
 bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why)
@@ -181,13 +176,5 @@ void write_xsvf(const Recording& recording, const ExportOptions& options, OutBuf
 
 std::int64_t xsvf_playing_clocks(const Recording& recording, const ExportOptions& options)
 {
-    std::int64_t clocks = PLAYER_RESET_CLOCKS + PLAYER_RESET_TO_IDLE_CLOCKS + PLAYER_RESET_CLOCKS;
-    for (int i = 0; i < recording.scan_count; ++i) {
-        const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
-        if (is_instruction(scan.role))
-            clocks += chain_ir_length(options.chain) + PLAYER_IR_SCAN_EXTRA_CLOCKS;
-        else
-            clocks += data_scan_length(options.chain, scan.length, options.check_tdo) + PLAYER_DR_SCAN_EXTRA_CLOCKS;
-    }
-    return clocks;
+    return playing_clocks(recording, options.chain, options.check_tdo ? XSVF_CHECK_BITS : 0);
 }

@@ -22,7 +22,7 @@ namespace {
 struct Sample {
     std::unique_ptr<ClockImage> image = std::make_unique<ClockImage>();
     std::string records;
-    std::unique_ptr<Recording> recording = std::make_unique<Recording>();
+    std::unique_ptr<DecodedRecording> recording = std::make_unique<DecodedRecording>();
 };
 
 const Sample& sample()
@@ -52,7 +52,7 @@ BENCHMARK(BM_ReadRecords);
 
 void BM_CheckRecording(benchmark::State& state)
 {
-    auto recording = std::make_unique<Recording>();
+    auto recording = std::make_unique<DecodedRecording>();
     Message message{};
     for (auto _ : state) benchmark::DoNotOptimize(check_recording(*sample().image, *recording, message));
 }

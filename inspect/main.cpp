@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chain.h"
+#include "options.h"
 #include "fail.h"
 #include "file_io.h"
 #include "hex_field.h"
@@ -16,6 +17,7 @@
 #include "srecord_reader.h"
 #include "stacked_reader.h"
 #include "svf_export.h"
+#include "timing.h"
 #include "vcd_export.h"
 #include "xsvf_export.h"
 
@@ -150,7 +152,7 @@ char* read_input(const char* name, std::size_t limit, const char* what, std::siz
     return nullptr;
 }
 
-void compare_with_stacked(const Recording& recording, const Options& options)
+void compare_with_stacked(const DecodedRecording& recording, const Options& options)
 {
     std::size_t size = 0;
     char* bytes = read_input(options.stk, STACKED_LIMIT, "stacked file", size);
@@ -177,7 +179,7 @@ int main(int argc, char** argv)
     check_outputs(options);
 
     auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
-    auto* recording = static_cast<Recording*>(std::malloc(sizeof(Recording)));
+    auto* recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
     if (image == nullptr || recording == nullptr) fail("ERROR: can't allocate memory for the clock image\n");
 
     std::size_t size = 0;

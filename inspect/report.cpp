@@ -46,7 +46,7 @@ const char* role_name(ScanRole role)
 
 constexpr std::size_t LINE_ROOM = 128;  // the longest scan or word line, with room to spare
 
-char* put_scan(char* at, const RecordedScan& scan, const Recording& recording)
+char* put_scan(char* at, const RecordedScan& scan, const DecodedRecording& recording)
 {
     at = put_text(at, "  clocks ");
     at = put_decimal(at, scan.first, 6);
@@ -79,7 +79,7 @@ char* put_scan(char* at, const RecordedScan& scan, const Recording& recording)
 
 } // namespace
 
-void put_report(OutBuffer& out, const char* name, const Recording& recording)
+void put_report(OutBuffer& out, const char* name, const DecodedRecording& recording)
 {
     char* const start = reserve(out, std::strlen(name) + LINE_ROOM * (8 + static_cast<std::size_t>(recording.scan_count)));
     if (start == nullptr) return;
@@ -108,7 +108,7 @@ void put_report(OutBuffer& out, const char* name, const Recording& recording)
     out.size += static_cast<std::size_t>(at - start);
 }
 
-void put_word_list(OutBuffer& out, const Recording& recording)
+void put_word_list(OutBuffer& out, const DecodedRecording& recording)
 {
     char* const start = reserve(out, LINE_ROOM * static_cast<std::size_t>(recording.word_count));
     if (start == nullptr) return;
@@ -128,7 +128,7 @@ void put_word_list(OutBuffer& out, const Recording& recording)
     out.size += static_cast<std::size_t>(at - start);
 }
 
-bool compare_with_table(const Recording& recording, const WordTable& table, Message& message)
+bool compare_with_table(const DecodedRecording& recording, const WordTable& table, Message& message)
 {
     const int expected = count_words(table);
     const int found = recording.word_count;

@@ -11,11 +11,13 @@
 #include <sstream>
 
 #include "chain.h"
+#include "options.h"
 #include "inspect_support.h"
 #include "recording.h"
 #include "stream_sequencer.h"
 #include "svf_export.h"
 #include "tap_server.h"
+#include "timing.h"
 #include "test_support.h"
 #include "vcd_export.h"
 #include "walk_support.h"
@@ -27,7 +29,7 @@ namespace {
 
 struct Sample {
     std::unique_ptr<ClockImage> image = std::make_unique<ClockImage>();
-    std::unique_ptr<Recording> recording = std::make_unique<Recording>();
+    std::unique_ptr<DecodedRecording> recording = std::make_unique<DecodedRecording>();
 };
 
 Sample sample_of(const std::string& stk, std::uint32_t bank_address)

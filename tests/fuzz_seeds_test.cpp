@@ -55,7 +55,7 @@ std::string with_crlf(const std::string& text)
 
 // What quorin writes for the words of `recording`, composed and written by
 // quorin's own composer and record writer.
-std::string written_for(const Recording& recording)
+std::string written_for(const DecodedRecording& recording)
 {
     WordTable table;
     mark_table_empty(table);
@@ -86,7 +86,7 @@ struct Verdict {
     Message message;
 };
 
-Verdict inspect_bytes(const std::string& text, Recording& recording)
+Verdict inspect_bytes(const std::string& text, DecodedRecording& recording)
 {
     const auto image = std::make_unique<ClockImage>();
     Verdict verdict{};
@@ -118,7 +118,7 @@ TEST(FuzzSeeds, EachGoodSeedIsWhatQuorinWritesForItsWords)
         EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), lf ? 0 : 4097);
         EXPECT_EQ(text.size(), lf ? 110603u : 114700u);
 
-        const auto recording = std::make_unique<Recording>();
+        const auto recording = std::make_unique<DecodedRecording>();
         const Verdict verdict = inspect_bytes(text, *recording);
         ASSERT_TRUE(verdict.accepted) << verdict.message.text;
         EXPECT_EQ(recording->word_count, seed.words);
@@ -133,7 +133,7 @@ TEST(FuzzSeeds, EachDamagedSeedIsRejectedWhereItsDamageIs)
         SCOPED_TRACE(seed.name);
         const std::string text = read_file(seed_path(seed.name));
         ASSERT_FALSE(text.empty());
-        const auto recording = std::make_unique<Recording>();
+        const auto recording = std::make_unique<DecodedRecording>();
         const Verdict verdict = inspect_bytes(text, *recording);
         EXPECT_FALSE(verdict.accepted);
         EXPECT_EQ(std::string(verdict.message.text).rfind(seed.fault, 0), 0u) << verdict.message.text;

@@ -40,7 +40,7 @@ std::string verdict(const std::string& text)
     auto image = std::make_unique<ClockImage>();
     std::string why;
     if (!read_records(text, *image, why)) return why;
-    auto recording = std::make_unique<Recording>();
+    auto recording = std::make_unique<DecodedRecording>();
     Message message{};
     return check_recording(*image, *recording, message) ? "" : message.text;
 }
@@ -224,7 +224,7 @@ TEST(RecordingCheck, RoundTripOfGoodRecordings)
         SCOPED_TRACE(n);
         const std::vector<WordEntry> words = sample_words(n);
         const auto image = composed(table_of(words));
-        auto recording = std::make_unique<Recording>();
+        auto recording = std::make_unique<DecodedRecording>();
         Message message{};
         ASSERT_TRUE(check_recording(*image, *recording, message)) << message.text;
         ASSERT_EQ(recording->word_count, n);

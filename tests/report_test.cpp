@@ -14,11 +14,11 @@ namespace {
 
 const std::vector<WordEntry> TWO = {{0, 0x1FFFF, 0x1234, 0x56789ABC}, {1, 0x20000, 0x0FED, 0xCBA98765}};
 
-std::unique_ptr<Recording> recording_of(const std::vector<WordEntry>& words)
+std::unique_ptr<DecodedRecording> recording_of(const std::vector<WordEntry>& words)
 {
     auto image = std::make_unique<ClockImage>();
     compose_stream(table_of(words), *image);
-    auto recording = std::make_unique<Recording>();
+    auto recording = std::make_unique<DecodedRecording>();
     Message message{};
     EXPECT_TRUE(check_recording(*image, *recording, message)) << message.text;
     return recording;

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "chain.h"
+#include "options.h"
 #include "out_buffer.h"
 #include "recording.h"
 #include "report.h"
@@ -86,7 +87,7 @@ bool same_but_line_ends(const char* text, std::size_t size, const char* written,
     return j == written_size;
 }
 
-void table_of(const Recording& recording, WordTable& table)
+void table_of(const DecodedRecording& recording, WordTable& table)
 {
     mark_table_empty(table);
     for (int w = 0; w < recording.word_count; ++w) {
@@ -144,7 +145,7 @@ ExportOptions export_options(std::uint32_t salt)
     return options;
 }
 
-void check_exports(const ClockImage& image, const Recording& recording, std::uint32_t salt)
+void check_exports(const ClockImage& image, const DecodedRecording& recording, std::uint32_t salt)
 {
     const ExportOptions options = export_options(salt);
     int instructions = 0;
@@ -179,7 +180,7 @@ void check_exports(const ClockImage& image, const Recording& recording, std::uin
 }
 
 // The checks on a recording the inspector accepted.
-void check_accepted(const char* text, std::size_t size, const ClockImage& image, const Recording& recording,
+void check_accepted(const char* text, std::size_t size, const ClockImage& image, const DecodedRecording& recording,
                     std::uint32_t salt)
 {
     check(recording.word_count >= 1 && recording.word_count <= MAX_WORDS, "1 to 224 words");
@@ -217,7 +218,7 @@ void check_accepted(const char* text, std::size_t size, const ClockImage& image,
 }
 
 // The inspector on one file; true when it accepts it, with what it found.
-bool inspect(const char* text, std::size_t size, std::uint32_t salt, Recording& recording)
+bool inspect(const char* text, std::size_t size, std::uint32_t salt, DecodedRecording& recording)
 {
     const auto image = std::make_unique<ClockImage>();
     Message message;
@@ -458,7 +459,7 @@ void edited_recording(const std::uint8_t* data, std::size_t size, std::uint32_t 
     // a read past its end.
     const std::unique_ptr<char[]> file(new char[text.size()]);
     std::memcpy(file.get(), text.data(), text.size());
-    const auto recording = std::make_unique<Recording>();
+    const auto recording = std::make_unique<DecodedRecording>();
     const bool accepted = inspect(file.get(), text.size(), salt, *recording);
 
     const bool as_composed = std::memcmp(image->bytes.data(), composed->bytes.data(), IMAGE_BYTES) == 0;
@@ -478,7 +479,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t salt = 0;
     for (std::size_t i = 0; i < size && i < 64; ++i) salt = salt * 31 + data[size - 1 - i];
     if (size > 0 && data[0] == 'S') {
-        const auto recording = std::make_unique<Recording>();
+        const auto recording = std::make_unique<DecodedRecording>();
         inspect(reinterpret_cast<const char*>(data), size, salt, *recording);
     } else {
         edited_recording(data, size, salt);

@@ -1,14 +1,11 @@
-// Where the target stands on the bench: the devices on its JTAG chain, and
-// the TCK rate a player runs at. Both come from the command line and shape
-// every export, so they are read here once, with a usage error that names
-// the value for anything that is not one.
+// The devices on the target's JTAG chain and the scans that pass through
+// them: every export pads the target's scans the same way, and the options
+// that shape an export.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "message.h"
-#include "out_buffer.h"
 #include "recording.h"
 
 constexpr int MAX_CHAIN_DEVICES = 32;
@@ -24,18 +21,6 @@ struct Chain {
 
 // The target as the one device on its chain.
 Chain target_alone();
-
-// A comma-separated list from TDI to TDO: `T` for the target and an
-// instruction-register length (1 to 32 bits) for every other device, as in
-// `8,T,5`. False, with a message naming the list and what is wrong with it,
-// for a list with no T or two, an empty entry, something that is neither,
-// a zero length, a length over 32 or more than 32 devices.
-bool parse_chain(const char* text, Chain& chain, Message& why);
-
-// TCK in hertz: decimal digits, optionally followed by k (thousands) or M
-// (millions): `1000000`, `1M`, `500k`. False, with a message naming the
-// value, for anything else, zero, or more than 2^32 - 1 Hz.
-bool parse_tck(const char* text, std::uint32_t& hz, Message& why);
 
 struct ExportOptions {
     Chain chain;
@@ -122,9 +107,4 @@ constexpr std::int64_t PLAYER_DR_SCAN_EXTRA_CLOCKS = 5;
 // The clocks a player spends on an export of `recording` for `chain`: a
 // reset, Run-Test/Idle, every scan through the whole chain, each data scan
 // `data_scan_extra_bits` longer than the chain makes it, and a reset.
-std::int64_t playing_clocks(const Recording& recording, const Chain& chain, std::int32_t data_scan_extra_bits);
-
-// Report lines for a TCK rate: how long the recording takes, and how long
-// the SVF and the XSVF export take to play, each by its own clock count.
-// Nothing when no rate was given.
-void put_tck_timing(OutBuffer& out, const Recording& recording, const ExportOptions& options);
+std::int64_t playing_clocks(const DecodedRecording& recording, const Chain& chain, std::int32_t data_scan_extra_bits);

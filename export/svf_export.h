@@ -17,8 +17,8 @@
 // options.check_tdo every instruction scan expects the capture IEEE 1149.1
 // fixes (01 in each instruction register's two lowest bits), so a player
 // stops at once when no target answers.
-void write_svf(const Recording& recording, const char* source_name, const ExportOptions& options, OutBuffer& out);
+void write_svf(const DecodedRecording& recording, const char* source_name, const ExportOptions& options, OutBuffer& out);
 
 // TCK clocks a player spends on that SVF, its moves counted as the
 // PLAYER_*_CLOCKS in chain.h count them.
-std::int64_t svf_playing_clocks(const Recording& recording, const ExportOptions& options);
+std::int64_t svf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options);

@@ -26,7 +26,7 @@ struct RecordedScan {
     FrameBits levels;     // bit k: the k-th level shifted
 };
 
-struct Recording {
+struct DecodedRecording {
     std::int32_t word_count;
     std::array<RecordedWord, MAX_WORDS> words;
     std::int32_t scan_count;  // scan_count(word_count)
@@ -39,4 +39,4 @@ struct Recording {
 // it carries; `recording` then holds them and every scan. Otherwise false,
 // with "ERROR: clock N: ..." or "ERROR: clocks A-B: ..." in `message` at the
 // first fault.
-bool check_recording(const ClockImage& image, Recording& recording, Message& message);
+bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message);

@@ -37,11 +37,11 @@ bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why);
 // still load exactly the recording's levels, which come last. Without it,
 // XSDR with an all-zero XTDOMASK: nothing is compared. The chain must fit
 // (xsvf_fits); otherwise nothing is written.
-void write_xsvf(const Recording& recording, const ExportOptions& options, OutBuffer& out);
+void write_xsvf(const DecodedRecording& recording, const ExportOptions& options, OutBuffer& out);
 
 constexpr std::int32_t XSVF_CHECK_BITS = 8;
 
 // TCK clocks a player spends on that XSVF, counted as svf_playing_clocks
 // counts them (a player that passes data scans through Pause-DR, as
 // OpenOCD's does, spends more).
-std::int64_t xsvf_playing_clocks(const Recording& recording, const ExportOptions& options);
+std::int64_t xsvf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options);

@@ -36,7 +36,7 @@ RecordedWord word_of(std::int32_t index, int bank, const FrameFields& setup)
 }
 
 // The words and every scan of the recording quorin writes for `words`.
-void fill_recording(Recording& recording, std::int32_t word_count, std::int32_t reset_clock)
+void fill_recording(DecodedRecording& recording, std::int32_t word_count, std::int32_t reset_clock)
 {
     recording.word_count = word_count;
     recording.scan_count = scan_count(word_count);
@@ -59,7 +59,7 @@ void fill_recording(Recording& recording, std::int32_t word_count, std::int32_t 
 
 // The first clock at which `image` differs from what quorin writes for the
 // recording's words, as a message; false when there is none.
-bool first_difference(const ClockImage& image, const Recording& recording, Message& message)
+bool first_difference(const ClockImage& image, const DecodedRecording& recording, Message& message)
 {
     WordTable table;
     mark_table_empty(table);
@@ -103,7 +103,7 @@ std::int32_t words_by_the_fill(const ClockImage& image)
     return cycles / WORD_CYCLE_CLOCKS;
 }
 
-bool is_exact(const ClockImage& image, Recording& recording)
+bool is_exact(const ClockImage& image, DecodedRecording& recording)
 {
     const std::int32_t words = words_by_the_fill(image);
     if (words < 1) return false;
@@ -218,7 +218,7 @@ bool check_fixed_cells(const TapWalk& walk, Message& message)
 }
 
 // Setup and strobe frames in pairs, indexes in sequence; the words they write.
-bool check_word_frames(const TapWalk& walk, Recording& recording, Message& message)
+bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Message& message)
 {
     const int words = (walk.scan_total - scan_count(0)) / 2;
     for (int w = 0; w < words; ++w) {
@@ -290,7 +290,7 @@ bool check_reset_tail(const TapWalk& walk, Message& message)
     return true;
 }
 
-bool explain(const ClockImage& image, const TapWalk& walk, Recording& recording, Message& message)
+bool explain(const ClockImage& image, const TapWalk& walk, DecodedRecording& recording, Message& message)
 {
     if (walk.reset_clock < 0) {
         set_message(message, "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset");
@@ -307,7 +307,7 @@ bool explain(const ClockImage& image, const TapWalk& walk, Recording& recording,
 
 } // namespace
 
-bool check_recording(const ClockImage& image, Recording& recording, Message& message)
+bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message)
 {
     if (is_exact(image, recording)) return true;
     auto* walk = static_cast<TapWalk*>(std::malloc(sizeof(TapWalk)));

@@ -107,7 +107,7 @@ void put_comment(OutBuffer& out, const char* source_name)
 
 } // namespace
 
-void write_svf(const Recording& recording, const char* source_name, const ExportOptions& options, OutBuffer& out)
+void write_svf(const DecodedRecording& recording, const char* source_name, const ExportOptions& options, OutBuffer& out)
 {
     const Chain& chain = options.chain;
     put_comment(out, source_name);
@@ -149,7 +149,7 @@ void write_svf(const Recording& recording, const char* source_name, const Export
     put(out, SVF_END);
 }
 
-std::int64_t svf_playing_clocks(const Recording& recording, const ExportOptions& options)
+std::int64_t svf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)
 {
     return playing_clocks(recording, options.chain, 0);
 }

@@ -118,7 +118,7 @@ bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why)
     return false;
 }
 
-void write_xsvf(const Recording& recording, const ExportOptions& options, OutBuffer& out)
+void write_xsvf(const DecodedRecording& recording, const ExportOptions& options, OutBuffer& out)
 {
     const Chain& chain = options.chain;
     const bool check = options.check_tdo;
@@ -174,7 +174,7 @@ void write_xsvf(const Recording& recording, const ExportOptions& options, OutBuf
     put(out, &complete, 1);
 }
 
-std::int64_t xsvf_playing_clocks(const Recording& recording, const ExportOptions& options)
+std::int64_t xsvf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)
 {
     return playing_clocks(recording, options.chain, options.check_tdo ? XSVF_CHECK_BITS : 0);
 }

@@ -1,0 +1,117 @@
+#include "options.h"
+
+#include <cstring>
+
+#include "stream_layout.h"
+
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal value of digits [begin, end), or `cap` + 1 once it passes
+// `cap`, so that no number of digits can overflow.
+std::uint64_t capped_decimal(const char* begin, const char* end, std::uint64_t cap)
+{
+    std::uint64_t value = 0;
+    for (const char* c = begin; c < end; ++c) {
+        value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (value > cap) return cap + 1;
+    }
+    return value;
+}
+
+bool all_digits(const char* begin, const char* end)
+{
+    if (begin == end) return false;
+    for (const char* c = begin; c < end; ++c)
+        if (!is_digit(*c)) return false;
+    return true;
+}
+
+} // namespace
+
+bool parse_chain(const char* text, Chain& chain, Message& why)
+{
+    Chain parsed{};
+    parsed.target = -1;
+    if (*text == '\0') {
+        set_message(why, "--chain \"\": an empty list; give the devices from TDI, T for the target, as in 8,T,5");
+        return false;
+    }
+    const char* entry = text;
+    for (;;) {
+        const char* end = std::strchr(entry, ',');
+        if (end == nullptr) end = entry + std::strlen(entry);
+        const int device = parsed.device_count + 1;  // counted from TDI, as users number them
+        const int size = static_cast<int>(end - entry);
+        if (parsed.device_count == MAX_CHAIN_DEVICES) {
+            set_message(why, "--chain %s: more than %d devices", text, MAX_CHAIN_DEVICES);
+            return false;
+        }
+        if (size == 0) {
+            set_message(why, "--chain %s: device %d is an empty entry", text, device);
+            return false;
+        }
+        std::int32_t length = 0;
+        if (size == 1 && (*entry == 'T' || *entry == 't')) {
+            if (parsed.target >= 0) {
+                set_message(why, "--chain %s: two Ts (devices %d and %d); exactly one device is the target", text,
+                            parsed.target + 1, device);
+                return false;
+            }
+            parsed.target = parsed.device_count;
+            length = INSTRUCTION_LENGTH;
+        } else if (all_digits(entry, end)) {
+            const std::uint64_t value = capped_decimal(entry, end, MAX_IR_LENGTH);
+            if (value == 0) {
+                set_message(why, "--chain %s: device %d has a zero-length instruction register", text, device);
+                return false;
+            }
+            if (value > MAX_IR_LENGTH) {
+                set_message(why, "--chain %s: device %d has an instruction register of %.*s bits, more than %d",
+                            text, device, size, entry, MAX_IR_LENGTH);
+                return false;
+            }
+            length = static_cast<std::int32_t>(value);
+        } else {
+            set_message(why, "--chain %s: device %d, \"%.*s\", is neither T nor an instruction-register length",
+                        text, device, size, entry);
+            return false;
+        }
+        parsed.ir_lengths[static_cast<std::size_t>(parsed.device_count++)] = length;
+        if (*end == '\0') break;
+        entry = end + 1;
+    }
+    if (parsed.target < 0) {
+        set_message(why, "--chain %s: no T marks the target", text);
+        return false;
+    }
+    chain = parsed;
+    return true;
+}
+
+bool parse_tck(const char* text, std::uint32_t& hz, Message& why)
+{
+    constexpr std::uint64_t MAX_HZ = 0xFFFFFFFFu;
+    const char* end = text;
+    while (is_digit(*end)) ++end;
+    std::uint64_t scale = 1;
+    if (*end == 'k' || *end == 'K') scale = 1000;
+    if (*end == 'M') scale = 1000000;
+    const bool suffixed = scale != 1;
+    if (end == text || end[suffixed ? 1 : 0] != '\0') {
+        set_message(why, "--tck %s: not a frequency; give hertz as 1000000, 1M or 500k", text);
+        return false;
+    }
+    const std::uint64_t value = capped_decimal(text, end, MAX_HZ) * scale;
+    if (value == 0) {
+        set_message(why, "--tck %s: TCK cannot be 0 Hz", text);
+        return false;
+    }
+    if (value > MAX_HZ) {
+        set_message(why, "--tck %s: more than %llu Hz", text, static_cast<unsigned long long>(MAX_HZ));
+        return false;
+    }
+    hz = static_cast<std::uint32_t>(value);
+    return true;
+}

@@ -113,6 +113,7 @@ static_assert(lanes_follow_the_rule(), "lane tables derive from the clock-to-bit
 // Pattern texts: one character a clock, earliest first; "1" sets the level,
 // any other character leaves it and still takes its clock. A clock outside
 // the image is never written.
+constexpr bool pattern_sets(char level) { return level == '1'; }
 
 // Leaves `position` on the clock after the pattern.
 void put_tms_pattern(const char* pattern, ClockImage& image, std::int32_t& position);
@@ -124,13 +125,3 @@ void put_tdi_pattern(const char* pattern, ClockImage& image, std::int32_t& posit
 // TMS 1 from `position` to the last clock; `position` then lies behind the
 // image (it is left alone when already there).
 void fill_tms_to_end(ClockImage& image, std::int32_t& position);
-
-// Frame kinds.
-constexpr int SETUP_FRAME = 0;
-constexpr int STROBE_FRAME = 1;
-
-// The TDI levels of entry `index`'s 286-clock frame from `position` on,
-// touching no other bit, and `position` left on the frame's last clock. An
-// index outside the table lays nothing; clocks beyond the image are skipped.
-void compose_frame(std::int16_t index, int strobe, const WordTable& table, ClockImage& image,
-                   std::int32_t& position);

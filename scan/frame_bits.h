@@ -6,9 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "clock_image.h"
 #include "frame_layout.h"
-#include "word_table.h"
 
 constexpr int FRAME_WORDS = 5;  // 320 bits: the frame and up to 3 bits of phase
 using FrameBits = std::array<std::uint64_t, FRAME_WORDS>;
@@ -32,10 +30,3 @@ constexpr FrameBits offsets_of(Cell cell)
             for (int m = 0; m < group.count; ++m) set_frame_level(bits, group.first + m * group.step);
     return bits;
 }
-
-// The levels of entry `index`'s setup or strobe frame.
-FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe);
-
-// The TDI levels of `count` clocks (at most 64 * FRAME_WORDS - 3) from
-// clock `first`, packed as a frame's are. Clocks outside the image read 0.
-FrameBits tdi_levels_at(const ClockImage& image, std::int32_t first, std::int32_t count);

@@ -79,6 +79,30 @@ constexpr int cell_count(Cell cell)
     return n;
 }
 
+// The bits of each field a frame carries: what the frame keeps of a word's
+// address, of its table index and of its data's high part.
+constexpr std::uint32_t field_mask(int bits) { return bits >= 32 ? ~0u : (1u << bits) - 1; }
+constexpr std::uint32_t ADDRESS_MASK = field_mask(cell_count(Cell::Address));
+constexpr std::uint32_t INDEX_MASK = field_mask(cell_count(Cell::Index));
+constexpr std::uint32_t HIGH_PART_MASK = field_mask(cell_count(Cell::Data) - 32);
+static_assert(ADDRESS_MASK == 0xFFFFFF && INDEX_MASK == 0xFF && HIGH_PART_MASK == 0xFFFF, "field widths");
+
+// The two frames of a word. A setup frame holds both bank selects and the
+// strobe at 1; the strobe frame is the same frame with the strobe and the
+// bank select of the word's bank at 0. The values are the ones the frame
+// composer takes as its strobe argument.
+enum class FrameKind : std::uint8_t { Setup = 0, Strobe = 1 };
+
+// The bank select a strobe frame drops for a word of `bank` (0 or 1).
+constexpr int dropped_bank_select_at(int bank) { return bank == 0 ? BANK_SELECT_0_AT : BANK_SELECT_1_AT; }
+
+// Whether `offset` holds 1 in a frame of `kind` for a word of `bank`, for
+// the three cells the kinds differ at; every other cell is the same in both.
+constexpr bool select_level(int offset, FrameKind kind, int bank)
+{
+    return kind == FrameKind::Setup || (offset != STROBE_AT && offset != dropped_bank_select_at(bank));
+}
+
 constexpr bool layout_covers_each_offset_once()
 {
     std::array<int, FRAME_LENGTH> uses{};

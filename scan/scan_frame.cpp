@@ -1,4 +1,4 @@
-#include "frame_bits.h"
+#include "scan_frame.h"
 
 // A frame is built as 286 bits, one per offset, from tables that the compiler
 // derives from FRAME_LAYOUT, then laid into the image a nibble per byte. The
@@ -81,7 +81,7 @@ constexpr bool chunks_fit_the_layout()
 static_assert(chunks_fit_the_layout(), "field groups split into whole source bytes");
 constexpr std::array<FieldChunk, FIELD_CHUNKS> FIELD_CHUNK_LEVELS = make_field_chunks();
 
-inline FrameBits levels_of_frame(const WordEntry& entry, std::int16_t index, int strobe)
+inline FrameBits levels_of_frame(const WordEntry& entry, std::int16_t index, FrameKind kind)
 {
     const std::uint64_t address = entry.address;
     const std::uint64_t table_index = static_cast<std::uint16_t>(index);
@@ -94,11 +94,9 @@ inline FrameBits levels_of_frame(const WordEntry& entry, std::int16_t index, int
                                                                  : data;
         put_bits(bits, chunk.base, chunk.levels[source >> (8 * chunk.source_byte) & 0xFF]);
     }
-    // A strobe frame drops the strobe and the bank select of the word's bank.
-    const bool drop = strobe != SETUP_FRAME;
-    if (!drop || entry.bank_flag != 0) set_frame_level(bits, BANK_SELECT_0_AT);
-    if (!drop || entry.bank_flag == 0) set_frame_level(bits, BANK_SELECT_1_AT);
-    if (!drop) set_frame_level(bits, STROBE_AT);
+    const int bank = entry.bank_flag == 0 ? 0 : 1;
+    for (const int offset : {BANK_SELECT_0_AT, BANK_SELECT_1_AT, STROBE_AT})
+        if (select_level(offset, kind, bank)) set_frame_level(bits, offset);
     return bits;
 }
 
@@ -109,7 +107,7 @@ constexpr int SPAN_LANES = FRAME_WORDS * 2;
 constexpr std::int32_t SPAN_BYTES = SPAN_LANES * 8;
 using FrameSpan = std::array<std::uint64_t, SPAN_LANES>;
 
-constexpr FrameSpan span_of(const FrameBits& bits, std::int32_t phase)
+constexpr FrameSpan lanes_of(const FrameBits& bits, std::int32_t phase)
 {
     FrameSpan span{};
     for (int w = 0; w < FRAME_WORDS; ++w) {
@@ -130,22 +128,22 @@ constexpr FrameBits every_offset()
 
 // The TDI bits a frame laid at each phase covers, the rest of its span kept.
 constexpr std::array<FrameSpan, CLOCKS_PER_BYTE> FRAME_TDI_BITS = {
-    span_of(every_offset(), 0), span_of(every_offset(), 1), span_of(every_offset(), 2),
-    span_of(every_offset(), 3)};
+    lanes_of(every_offset(), 0), lanes_of(every_offset(), 1), lanes_of(every_offset(), 2),
+    lanes_of(every_offset(), 3)};
 
 } // namespace
 
-FrameBits frame_bits(const WordEntry& entry, std::int16_t index, int strobe)
+FrameBits frame_bits(const WordEntry& entry, std::int16_t index, FrameKind kind)
 {
-    return levels_of_frame(entry, index, strobe);
+    return levels_of_frame(entry, index, kind);
 }
 
-void compose_frame(std::int16_t index, int strobe, const WordTable& table, ClockImage& image,
+void compose_frame(std::int16_t index, FrameKind kind, const WordTable& table, ClockImage& image,
                    std::int32_t& position)
 {
     if (index < 0 || index >= WORD_TABLE_SIZE || position < 0) return;
     const std::int32_t phase = position % CLOCKS_PER_BYTE;
-    const FrameSpan levels = span_of(levels_of_frame(table[index], index, strobe), phase);
+    const FrameSpan levels = lanes_of(levels_of_frame(table[index], index, kind), phase);
     const FrameSpan& covered = FRAME_TDI_BITS[phase];
 
     const std::int32_t first = clock_byte(position);

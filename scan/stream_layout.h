@@ -1,24 +1,27 @@
-// Where every piece of the recording stands. The TAP patterns between the
-// stable states are given once here; the clock counts of the preamble, a
-// word cycle and the postamble, and the place of every scan, follow from
-// them and the frame length. The sequencer lays the patterns; the inspector
-// finds the scans where this says they are.
+// The recording written down once: the pieces of the stream in time order,
+// each TMS walk with the state it reaches and each shift with the scan it
+// is. The sequencer lays these tables; every clock count, the place of every
+// scan and the capacity of the image follow from them, and the inspector
+// finds the scans where they say. The build checks each walk against the
+// TAP state diagram.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "clock_image.h"
 #include "frame_layout.h"
+#include "tap_states.h"
 
 // TMS walks between the stable states and the two instructions, one
 // character a clock, earliest first.
-constexpr char TMS_ANY_TO_RESET[] = "11111111";     // Test-Logic-Reset from any state, held
-constexpr char TMS_RESET_TO_IDLE[] = "0";           // Run-Test/Idle
-constexpr char TMS_IDLE_TO_SHIFT_IR[] = "1100";     // Select-DR, Select-IR, Capture-IR, Shift-IR
-constexpr char TMS_IDLE_TO_SHIFT_DR[] = "100";      // Select-DR, Capture-DR, Shift-DR
-constexpr char TMS_EXIT_TO_IDLE[] = "110";          // Exit1, Update, Run-Test/Idle
-constexpr char TDI_FIRST_INSTRUCTION[] = "0001";    // first shifted level first
+constexpr char TMS_ANY_TO_RESET[] = "11111111";
+constexpr char TMS_RESET_TO_IDLE[] = "0";
+constexpr char TMS_IDLE_TO_SHIFT_IR[] = "1100";
+constexpr char TMS_IDLE_TO_SHIFT_DR[] = "100";
+constexpr char TMS_EXIT_TO_IDLE[] = "110";
+constexpr char TDI_FIRST_INSTRUCTION[] = "0001";  // first shifted level first
 constexpr char TDI_SECOND_INSTRUCTION[] = "0011";
 
 template <std::size_t N>
@@ -27,53 +30,15 @@ constexpr std::int32_t clocks_of(const char (&)[N])
     return static_cast<std::int32_t>(N - 1);
 }
 
-// A shift (an instruction or a frame) hands its last clock to the exit
-// pattern that follows, so it advances the position by one clock less.
-constexpr std::int32_t advance_of_shift(std::int32_t levels) { return levels - 1; }
+constexpr std::int32_t pattern_length(const char* pattern)
+{
+    std::int32_t n = 0;
+    while (pattern[n] != '\0') ++n;
+    return n;
+}
 
 constexpr std::int32_t INSTRUCTION_LENGTH = clocks_of(TDI_FIRST_INSTRUCTION);
 static_assert(clocks_of(TDI_SECOND_INSTRUCTION) == INSTRUCTION_LENGTH, "instructions of one length");
-
-// A data scan from Run-Test/Idle back to it.
-constexpr std::int32_t DATA_SCAN_CLOCKS =
-    clocks_of(TMS_IDLE_TO_SHIFT_DR) + advance_of_shift(FRAME_LENGTH) + clocks_of(TMS_EXIT_TO_IDLE);
-constexpr std::int32_t INSTRUCTION_SCAN_CLOCKS =
-    clocks_of(TMS_IDLE_TO_SHIFT_IR) + advance_of_shift(INSTRUCTION_LENGTH) + clocks_of(TMS_EXIT_TO_IDLE);
-
-// The first clock of each scan's shift, and the lengths of the pieces.
-constexpr std::int32_t FIRST_INSTRUCTION_AT =
-    clocks_of(TMS_ANY_TO_RESET) + clocks_of(TMS_RESET_TO_IDLE) + clocks_of(TMS_IDLE_TO_SHIFT_IR);
-constexpr std::int32_t PREAMBLE_FRAME_AT = FIRST_INSTRUCTION_AT - clocks_of(TMS_IDLE_TO_SHIFT_IR) +
-                                           INSTRUCTION_SCAN_CLOCKS + clocks_of(TMS_IDLE_TO_SHIFT_DR);
-constexpr std::int32_t SECOND_INSTRUCTION_AT = PREAMBLE_FRAME_AT - clocks_of(TMS_IDLE_TO_SHIFT_DR) +
-                                               DATA_SCAN_CLOCKS + clocks_of(TMS_IDLE_TO_SHIFT_IR);
-constexpr std::int32_t PREAMBLE_CLOCKS =
-    SECOND_INSTRUCTION_AT - clocks_of(TMS_IDLE_TO_SHIFT_IR) + INSTRUCTION_SCAN_CLOCKS;
-constexpr std::int32_t WORD_CYCLE_CLOCKS = 2 * DATA_SCAN_CLOCKS;  // setup frame, strobe frame
-constexpr std::int32_t POSTAMBLE_CLOCKS = DATA_SCAN_CLOCKS;       // closing frame, before the fill
-
-static_assert(FIRST_INSTRUCTION_AT == 13 && PREAMBLE_FRAME_AT == 22 && SECOND_INSTRUCTION_AT == 314 &&
-                  PREAMBLE_CLOCKS == 320 && WORD_CYCLE_CLOCKS == 582 && POSTAMBLE_CLOCKS == 291,
-              "the clock counts of the recording");
-
-constexpr std::int32_t word_cycle_at(std::int32_t word) { return PREAMBLE_CLOCKS + WORD_CYCLE_CLOCKS * word; }
-constexpr std::int32_t setup_frame_at(std::int32_t word)
-{
-    return word_cycle_at(word) + clocks_of(TMS_IDLE_TO_SHIFT_DR);
-}
-constexpr std::int32_t strobe_frame_at(std::int32_t word) { return setup_frame_at(word) + DATA_SCAN_CLOCKS; }
-constexpr std::int32_t closing_frame_at(std::int32_t words) { return setup_frame_at(words); }
-// Where TMS is held at 1 to the end: the fill after the postamble, and the
-// clock of it that enters Test-Logic-Reset (Select-DR, Select-IR, Reset).
-constexpr std::int32_t fill_at(std::int32_t words) { return word_cycle_at(words) + POSTAMBLE_CLOCKS; }
-constexpr std::int32_t RESET_CLOCKS_FROM_IDLE = 3;
-constexpr std::int32_t held_reset_at(std::int32_t words) { return fill_at(words) + RESET_CLOCKS_FROM_IDLE - 1; }
-
-// The most words whose pieces fit before the image's end, leaving the fill
-// room to reach Test-Logic-Reset.
-constexpr int MAX_WORDS =
-    (CLOCK_COUNT - PREAMBLE_CLOCKS - POSTAMBLE_CLOCKS - RESET_CLOCKS_FROM_IDLE) / WORD_CYCLE_CLOCKS;
-static_assert(MAX_WORDS == 224, "clock image capacity");
 
 // The scans of a recording of N words, in time order: the first instruction,
 // the preamble frame, the second instruction, the setup and strobe frames of
@@ -82,6 +47,129 @@ enum class ScanRole : std::uint8_t {
     FirstInstruction, PreambleFrame, SecondInstruction, SetupFrame, StrobeFrame, ClosingFrame,
 };
 
+enum class PieceKind : std::uint8_t {
+    Tms,          // a TMS walk: `levels` its pattern, `state` the state its last clock enters
+    Instruction,  // a shift in Shift-IR: `levels` the TDI pattern
+    Frame,        // a shift in Shift-DR of one 286-level frame of `frame` kind
+};
+
+struct StreamPiece {
+    PieceKind kind;
+    const char* levels;
+    TapState state;  // a walk's end; the state a shift shifts in
+    ScanRole role;   // shifts only
+    FrameKind frame; // frames only
+};
+
+constexpr StreamPiece tms_walk(const char* tms, TapState enters)
+{
+    return {PieceKind::Tms, tms, enters, ScanRole::FirstInstruction, FrameKind::Setup};
+}
+constexpr StreamPiece instruction_shift(ScanRole role, const char* tdi)
+{
+    return {PieceKind::Instruction, tdi, TapState::ShiftIR, role, FrameKind::Setup};
+}
+constexpr StreamPiece frame_shift(ScanRole role, FrameKind kind)
+{
+    return {PieceKind::Frame, nullptr, TapState::ShiftDR, role, kind};
+}
+
+// A shift hands its last clock to the walk that follows, which leaves Shift
+// on it: that clock both shifts the last level and exits.
+constexpr std::array<StreamPiece, 11> PREAMBLE_PIECES = {{
+    tms_walk(TMS_ANY_TO_RESET, TapState::TestLogicReset),     // Test-Logic-Reset from any state, held
+    tms_walk(TMS_RESET_TO_IDLE, TapState::RunTestIdle),       // Run-Test/Idle
+    tms_walk(TMS_IDLE_TO_SHIFT_IR, TapState::ShiftIR),        // Select-DR, Select-IR, Capture-IR, Shift-IR
+    instruction_shift(ScanRole::FirstInstruction, TDI_FIRST_INSTRUCTION),
+    tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-IR, Update-IR, Run-Test/Idle
+    tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
+    frame_shift(ScanRole::PreambleFrame, FrameKind::Setup),     // entry 0's setup frame
+    tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
+    tms_walk(TMS_IDLE_TO_SHIFT_IR, TapState::ShiftIR),        // Select-DR, Select-IR, Capture-IR, Shift-IR
+    instruction_shift(ScanRole::SecondInstruction, TDI_SECOND_INSTRUCTION),
+    tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-IR, Update-IR, Run-Test/Idle
+}};
+
+constexpr std::array<StreamPiece, 6> WORD_CYCLE_PIECES = {{
+    tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
+    frame_shift(ScanRole::SetupFrame, FrameKind::Setup),
+    tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
+    tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
+    frame_shift(ScanRole::StrobeFrame, FrameKind::Strobe),
+    tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
+}};
+
+// Then TMS 1 to the end of the image: Select-DR, Select-IR, Test-Logic-Reset, held.
+constexpr std::array<StreamPiece, 3> POSTAMBLE_PIECES = {{
+    tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
+    frame_shift(ScanRole::ClosingFrame, FrameKind::Setup),      // the last word's setup frame again
+    tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
+}};
+
+constexpr std::int32_t shift_length(const StreamPiece& piece)
+{
+    return piece.kind == PieceKind::Frame ? FRAME_LENGTH : pattern_length(piece.levels);
+}
+
+// The clocks a piece advances the position by: a shift one less than it
+// shifts, since its last clock is the next walk's first.
+constexpr std::int32_t advance_of(const StreamPiece& piece)
+{
+    return piece.kind == PieceKind::Tms ? pattern_length(piece.levels) : shift_length(piece) - 1;
+}
+
+template <std::size_t N>
+constexpr std::int32_t clocks_of(const std::array<StreamPiece, N>& pieces)
+{
+    std::int32_t clocks = 0;
+    for (const StreamPiece& piece : pieces) clocks += advance_of(piece);
+    return clocks;
+}
+
+template <std::size_t N>
+constexpr int scans_in(const std::array<StreamPiece, N>& pieces)
+{
+    int scans = 0;
+    for (const StreamPiece& piece : pieces) scans += piece.kind != PieceKind::Tms;
+    return scans;
+}
+
+// Where the shifts of `pieces` begin, counted from its first clock, and
+// what they shift.
+struct PieceScan {
+    const StreamPiece* piece;
+    std::int32_t at;
+};
+
+template <int SCANS, std::size_t N>
+constexpr std::array<PieceScan, SCANS> scans_of(const std::array<StreamPiece, N>& pieces)
+{
+    std::array<PieceScan, SCANS> scans{};
+    std::int32_t clock = 0;
+    int n = 0;
+    for (const StreamPiece& piece : pieces) {
+        if (piece.kind != PieceKind::Tms) scans[static_cast<std::size_t>(n++)] = {&piece, clock};
+        clock += advance_of(piece);
+    }
+    return scans;
+}
+
+constexpr int FIRST_WORD_SCAN = scans_in(PREAMBLE_PIECES);
+constexpr int SCANS_PER_WORD = scans_in(WORD_CYCLE_PIECES);
+constexpr int CLOSING_SCANS = scans_in(POSTAMBLE_PIECES);
+constexpr std::array<PieceScan, FIRST_WORD_SCAN> PREAMBLE_SCANS = scans_of<FIRST_WORD_SCAN>(PREAMBLE_PIECES);
+constexpr std::array<PieceScan, SCANS_PER_WORD> WORD_CYCLE_SCANS = scans_of<SCANS_PER_WORD>(WORD_CYCLE_PIECES);
+constexpr std::array<PieceScan, CLOSING_SCANS> POSTAMBLE_SCANS = scans_of<CLOSING_SCANS>(POSTAMBLE_PIECES);
+
+constexpr std::int32_t PREAMBLE_CLOCKS = clocks_of(PREAMBLE_PIECES);
+constexpr std::int32_t WORD_CYCLE_CLOCKS = clocks_of(WORD_CYCLE_PIECES);
+constexpr std::int32_t POSTAMBLE_CLOCKS = clocks_of(POSTAMBLE_PIECES);  // before the fill
+
+constexpr int scan_count(int words) { return FIRST_WORD_SCAN + SCANS_PER_WORD * words + CLOSING_SCANS; }
+
+constexpr std::int32_t word_cycle_at(std::int32_t word) { return PREAMBLE_CLOCKS + WORD_CYCLE_CLOCKS * word; }
+constexpr std::int32_t fill_at(std::int32_t words) { return word_cycle_at(words) + POSTAMBLE_CLOCKS; }
+
 struct ScanPlace {
     ScanRole role;
     std::int32_t word;    // whose frame it is; 0 for the instructions and the preamble
@@ -89,27 +177,136 @@ struct ScanPlace {
     std::int32_t length;  // levels shifted; the last one on the clock that leaves Shift
 };
 
-constexpr int FIRST_WORD_SCAN = 3;  // after the two instructions and the preamble frame
-constexpr int scan_count(int words) { return FIRST_WORD_SCAN + 2 * words + 1; }
-constexpr int MAX_SCANS = scan_count(MAX_WORDS);
-
-constexpr bool is_instruction(ScanRole role)
+constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t word, std::int32_t from)
 {
-    return role == ScanRole::FirstInstruction || role == ScanRole::SecondInstruction;
+    return {scan.piece->role, word, from + scan.at, shift_length(*scan.piece)};
 }
 
+// Scan `scan` of a recording of `words` words (1 or more).
 constexpr ScanPlace scan_place(int scan, int words)
 {
-    switch (scan) {
-    case 0: return {ScanRole::FirstInstruction, 0, FIRST_INSTRUCTION_AT, INSTRUCTION_LENGTH};
-    case 1: return {ScanRole::PreambleFrame, 0, PREAMBLE_FRAME_AT, FRAME_LENGTH};
-    case 2: return {ScanRole::SecondInstruction, 0, SECOND_INSTRUCTION_AT, INSTRUCTION_LENGTH};
-    default: break;
+    if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, 0);
+    const int word = (scan - FIRST_WORD_SCAN) / SCANS_PER_WORD;
+    if (word < words) {
+        const int n = (scan - FIRST_WORD_SCAN) % SCANS_PER_WORD;
+        return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, word_cycle_at(word));
     }
-    const int word = (scan - FIRST_WORD_SCAN) / 2;
-    if (word >= words) return {ScanRole::ClosingFrame, words - 1, closing_frame_at(words), FRAME_LENGTH};
-    if ((scan - FIRST_WORD_SCAN) % 2 == 0) return {ScanRole::SetupFrame, word, setup_frame_at(word), FRAME_LENGTH};
-    return {ScanRole::StrobeFrame, word, strobe_frame_at(word), FRAME_LENGTH};
+    const int n = scan - FIRST_WORD_SCAN - SCANS_PER_WORD * words;
+    return place_of(POSTAMBLE_SCANS[static_cast<std::size_t>(n)], words - 1, word_cycle_at(words));
 }
 
-constexpr int setup_scan_of(int word) { return FIRST_WORD_SCAN + 2 * word; }
+template <std::size_t N>
+constexpr int scan_with_role(const std::array<PieceScan, N>& scans, ScanRole role)
+{
+    for (std::size_t n = 0; n < N; ++n)
+        if (scans[n].piece->role == role) return static_cast<int>(n);
+    return -1;
+}
+
+constexpr int SETUP_IN_CYCLE = scan_with_role(WORD_CYCLE_SCANS, ScanRole::SetupFrame);
+constexpr int STROBE_IN_CYCLE = scan_with_role(WORD_CYCLE_SCANS, ScanRole::StrobeFrame);
+constexpr int setup_scan_of(int word) { return FIRST_WORD_SCAN + SCANS_PER_WORD * word + SETUP_IN_CYCLE; }
+constexpr int strobe_scan_of(int word) { return FIRST_WORD_SCAN + SCANS_PER_WORD * word + STROBE_IN_CYCLE; }
+constexpr std::int32_t SETUP_FRAME_IN_CYCLE_AT = WORD_CYCLE_SCANS[SETUP_IN_CYCLE].at;
+constexpr std::int32_t STROBE_FRAME_IN_CYCLE_AT = WORD_CYCLE_SCANS[STROBE_IN_CYCLE].at;
+constexpr std::int32_t setup_frame_at(std::int32_t word) { return word_cycle_at(word) + SETUP_FRAME_IN_CYCLE_AT; }
+constexpr std::int32_t strobe_frame_at(std::int32_t word) { return word_cycle_at(word) + STROBE_FRAME_IN_CYCLE_AT; }
+constexpr std::int32_t closing_frame_at(std::int32_t words) { return scan_place(scan_count(words) - 1, words).first; }
+
+// What the scan of each role shifts.
+constexpr int SCAN_ROLES = 6;
+
+constexpr std::array<StreamPiece, SCAN_ROLES> pieces_by_role()
+{
+    std::array<StreamPiece, SCAN_ROLES> pieces{};
+    for (const PieceScan& scan : PREAMBLE_SCANS) pieces[static_cast<std::size_t>(scan.piece->role)] = *scan.piece;
+    for (const PieceScan& scan : WORD_CYCLE_SCANS) pieces[static_cast<std::size_t>(scan.piece->role)] = *scan.piece;
+    for (const PieceScan& scan : POSTAMBLE_SCANS) pieces[static_cast<std::size_t>(scan.piece->role)] = *scan.piece;
+    return pieces;
+}
+constexpr std::array<StreamPiece, SCAN_ROLES> PIECE_OF_ROLE = pieces_by_role();
+
+constexpr const StreamPiece& piece_of(ScanRole role) { return PIECE_OF_ROLE[static_cast<std::size_t>(role)]; }
+constexpr bool is_instruction(ScanRole role) { return piece_of(role).kind == PieceKind::Instruction; }
+
+// The levels an instruction scan of `role` shifts, bit k the k-th, read as
+// the pattern writer lays them.
+constexpr std::uint64_t instruction_levels(ScanRole role)
+{
+    std::uint64_t levels = 0;
+    const char* pattern = piece_of(role).levels;
+    for (int k = 0; pattern[k] != '\0'; ++k)
+        if (pattern_sets(pattern[k])) levels |= std::uint64_t{1} << k;
+    return levels;
+}
+static_assert(instruction_levels(ScanRole::FirstInstruction) == 0x8 &&
+                  instruction_levels(ScanRole::SecondInstruction) == 0xC,
+              "instructions, first level lowest");
+
+// The walks, checked against the state diagram: the reset reaches
+// Test-Logic-Reset from every state, every other walk the state it names
+// from the state the piece before it left, and every shift happens in the
+// Shift state of its register, leaving it only on its own last clock.
+constexpr TapState walk_tms(TapState state, const char* tms)
+{
+    for (; *tms != '\0'; ++tms) state = next_tap_state(state, pattern_sets(*tms));
+    return state;
+}
+
+template <std::size_t N>
+constexpr bool walks_as_named(const std::array<StreamPiece, N>& pieces, TapState state, TapState ends_in)
+{
+    for (std::size_t p = 0; p < N; ++p) {
+        const StreamPiece& piece = pieces[p];
+        if (piece.kind == PieceKind::Tms) {
+            state = walk_tms(state, piece.levels);
+            if (state != piece.state) return false;
+            continue;
+        }
+        // Every clock of the shift but its last holds TMS 0; the next walk's
+        // first clock, its last, must hold TMS 1 to leave Shift.
+        if (state != piece.state || p + 1 == N || pieces[p + 1].kind != PieceKind::Tms ||
+            !pattern_sets(pieces[p + 1].levels[0]))
+            return false;
+        for (std::int32_t k = 0; k < shift_length(piece) - 1; ++k) state = next_tap_state(state, false);
+    }
+    return state == ends_in;
+}
+
+constexpr bool reset_from_every_state()
+{
+    for (int s = 0; s < TAP_STATES; ++s)
+        if (walk_tms(static_cast<TapState>(s), TMS_ANY_TO_RESET) != TapState::TestLogicReset) return false;
+    return true;
+}
+
+static_assert(reset_from_every_state(), "the first walk resets the TAP controller from any state");
+static_assert(walks_as_named(PREAMBLE_PIECES, TapState::TestLogicReset, TapState::RunTestIdle) &&
+                  walks_as_named(WORD_CYCLE_PIECES, TapState::RunTestIdle, TapState::RunTestIdle) &&
+                  walks_as_named(POSTAMBLE_PIECES, TapState::RunTestIdle, TapState::RunTestIdle),
+              "every walk reaches the state it names");
+
+// Clocks of TMS 1 that take the controller from `state` to Test-Logic-Reset.
+constexpr std::int32_t clocks_to_reset(TapState state)
+{
+    std::int32_t clocks = 0;
+    for (; state != TapState::TestLogicReset; ++clocks) state = next_tap_state(state, true);
+    return clocks;
+}
+
+// The fill after the postamble, and the clock of it that enters
+// Test-Logic-Reset, from which TMS holds it there to the end.
+constexpr std::int32_t RESET_CLOCKS_FROM_IDLE = clocks_to_reset(TapState::RunTestIdle);
+constexpr std::int32_t held_reset_at(std::int32_t words) { return fill_at(words) + RESET_CLOCKS_FROM_IDLE - 1; }
+
+// The most words whose pieces fit before the image's end, leaving the fill
+// room to reach Test-Logic-Reset.
+constexpr int MAX_WORDS =
+    (CLOCK_COUNT - PREAMBLE_CLOCKS - POSTAMBLE_CLOCKS - RESET_CLOCKS_FROM_IDLE) / WORD_CYCLE_CLOCKS;
+constexpr int MAX_SCANS = scan_count(MAX_WORDS);
+
+static_assert(scan_place(0, 1).first == 13 && scan_place(1, 1).first == 22 && scan_place(2, 1).first == 314 &&
+                  PREAMBLE_CLOCKS == 320 && WORD_CYCLE_CLOCKS == 582 && POSTAMBLE_CLOCKS == 291 &&
+                  setup_frame_at(0) == 323 && strobe_frame_at(0) == 614 && closing_frame_at(1) == 905 &&
+                  RESET_CLOCKS_FROM_IDLE == 3 && MAX_WORDS == 224,
+              "the clock counts of the recording");

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "clock_image.h"
-#include "frame_bits.h"
+#include "scan_frame.h"
 #include "test_support.h"
 
 namespace {
 
 const WordEntry WORKED{1, 0x123456, 0x9ABC, 0xDEF01234};
 
-std::unique_ptr<ClockImage> frame_image(const WordEntry& entry, std::int16_t index, int strobe,
+std::unique_ptr<ClockImage> frame_image(const WordEntry& entry, std::int16_t index, FrameKind strobe,
                                         std::int32_t at = 0)
 {
     auto image = std::make_unique<ClockImage>();
@@ -44,7 +44,7 @@ TEST(ScanFrame, WorkedExample)
         "1110101010" "1010101111" "1111101111" "1111101111" "1010111111"
         "1110111011" "1011111010" "1111111110" "111111";
     ASSERT_EQ(setup.size(), 286u);
-    const auto image = frame_image(WORKED, 0x5A, SETUP_FRAME);
+    const auto image = frame_image(WORKED, 0x5A, FrameKind::Setup);
     EXPECT_EQ(tdi_levels(*image, 0, 286), setup);
     const std::uint8_t first_bytes[] = {0x0F, 0x03, 0x02, 0x01, 0x0B, 0x08, 0x0A, 0x0D};
     for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(image->bytes[k], first_bytes[k]) << k;
@@ -53,59 +53,61 @@ TEST(ScanFrame, WorkedExample)
 
     std::string strobe = setup;
     strobe[4] = strobe[275] = '0';
-    const auto strobed = frame_image(WORKED, 0x5A, STROBE_FRAME);
+    const auto strobed = frame_image(WORKED, 0x5A, FrameKind::Strobe);
     EXPECT_EQ(tdi_levels(*strobed, 0, 286), strobe);
     EXPECT_EQ(strobed->bytes[1], 0x02);
     EXPECT_EQ(strobed->bytes[68], 0x07);
     EXPECT_EQ(image->bytes[68], 0x0F);
 }
 
-TEST(ScanFrame, AllZeroEntry)
+// The offsets at which a frame holds 0, worked out by hand from its cells:
+// the five fixed lows, address bit b at 29 - b, index bit b at 174 - 2b,
+// data bit b at 177 + 2b, and in a strobe frame the strobe at 275 and the
+// bank select of the word's bank at 3 or 4.
+std::set<int> expected_zeros(std::uint32_t address, std::uint32_t index, std::uint64_t data, FrameKind kind,
+                             int bank)
 {
-    std::set<int> expected{38, 44, 53, 58, 279};
-    for (int k = 6; k <= 29; ++k) expected.insert(k);
-    for (int k = 160; k <= 174; k += 2) expected.insert(k);
-    for (int k = 177; k <= 271; k += 2) expected.insert(k);
-    ASSERT_EQ(expected.size(), 85u);
-    EXPECT_EQ(zeros_of(*frame_image({0, 0, 0, 0}, 0, SETUP_FRAME)), expected);
+    std::set<int> zeros{38, 44, 53, 58, 279};
+    for (int b = 0; b < 24; ++b)
+        if ((address >> b & 1) == 0) zeros.insert(29 - b);
+    for (int b = 0; b < 8; ++b)
+        if ((index >> b & 1) == 0) zeros.insert(174 - 2 * b);
+    for (int b = 0; b < 48; ++b)
+        if ((data >> b & 1) == 0) zeros.insert(177 + 2 * b);
+    if (kind == FrameKind::Strobe) zeros.insert({bank == 0 ? 3 : 4, 275});
+    return zeros;
 }
 
-TEST(ScanFrame, AllOnesEntry)
+TEST(ScanFrame, EveryFieldAndKindLandsAtItsCells)
 {
-    const std::set<int> fixed_low{38, 44, 53, 58, 279};
+    constexpr std::uint64_t ALL_DATA = (std::uint64_t{1} << 48) - 1;
     const WordEntry ones{1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-    EXPECT_EQ(zeros_of(*frame_image(ones, 255, SETUP_FRAME)), fixed_low);
-
-    std::set<int> bank1 = fixed_low;
-    bank1.insert({4, 275});
-    EXPECT_EQ(zeros_of(*frame_image(ones, 255, STROBE_FRAME)), bank1);
-
-    WordEntry bank0_ones = ones;
-    bank0_ones.bank_flag = 0;
-    std::set<int> bank0 = fixed_low;
-    bank0.insert({3, 275});
-    EXPECT_EQ(zeros_of(*frame_image(bank0_ones, 255, STROBE_FRAME)), bank0);
-    EXPECT_EQ(zeros_of(*frame_image(bank0_ones, 255, SETUP_FRAME)), fixed_low);
-}
-
-TEST(ScanFrame, FieldDirections)
-{
-    const std::string levels = tdi_levels(*frame_image({0, 1, 1, 1}, 1, SETUP_FRAME), 0, 286);
-    std::set<int> field_ones;
-    auto collect = [&](int first, int last, int step) {
-        for (int k = first; k <= last; k += step)
-            if (levels[static_cast<std::size_t>(k)] == '1') field_ones.insert(k);
+    const WordEntry bank0_ones{0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    const struct {
+        const char* name;
+        WordEntry entry;
+        std::int16_t index;
+        FrameKind kind;
+        std::set<int> zeros;
+    } cases[] = {
+        {"all zero", {0, 0, 0, 0}, 0, FrameKind::Setup, expected_zeros(0, 0, 0, FrameKind::Setup, 0)},
+        {"all ones", ones, 255, FrameKind::Setup, {38, 44, 53, 58, 279}},
+        {"all ones, bank 1 strobe", ones, 255, FrameKind::Strobe, {4, 38, 44, 53, 58, 275, 279}},
+        {"all ones, bank 0 strobe", bank0_ones, 255, FrameKind::Strobe, {3, 38, 44, 53, 58, 275, 279}},
+        {"all ones, bank 0 setup", bank0_ones, 255, FrameKind::Setup, {38, 44, 53, 58, 279}},
+        {"bit 0 of each field", {0, 1, 1, 1}, 1, FrameKind::Setup,
+         expected_zeros(1, 1, std::uint64_t{1} << 32 | 1, FrameKind::Setup, 0)},
+        {"bits no cell carries", {0, 0xFF123456, 0xFFFF9ABC, 0}, 7, FrameKind::Setup,
+         expected_zeros(0x123456, 7, std::uint64_t{0x9ABC} << 32, FrameKind::Setup, 0)},
+        {"a word of each field, strobed", {1, 0x00A5C3, 0x0F0F, 0x12345678}, 0x3C, FrameKind::Strobe,
+         expected_zeros(0x00A5C3, 0x3C, std::uint64_t{0x0F0F} << 32 | 0x12345678, FrameKind::Strobe, 1)},
     };
-    collect(6, 29, 1);
-    collect(160, 174, 2);
-    collect(177, 271, 2);
-    EXPECT_EQ(field_ones, (std::set<int>{29, 174, 177, 241}));
-}
-
-TEST(ScanFrame, BitsNoCellCarriesAreIgnored)
-{
-    const std::string plain = tdi_levels(*frame_image({0, 0x00123456, 0x9ABC, 0}, 7, SETUP_FRAME), 0, 286);
-    EXPECT_EQ(tdi_levels(*frame_image({0, 0xFF123456, 0xFFFF9ABC, 0}, 7, SETUP_FRAME), 0, 286), plain);
+    EXPECT_EQ(cases[0].zeros.size(), 85u);
+    EXPECT_EQ(expected_zeros(0xFFFFFF, 0xFF, ALL_DATA, FrameKind::Setup, 0), cases[1].zeros);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zeros_of(*frame_image(c.entry, c.index, c.kind)), c.zeros);
+    }
 }
 
 TEST(ScanFrame, WritesOnlyTheTdiBitsOfItsSpanAtEveryPhase)
@@ -118,7 +120,7 @@ TEST(ScanFrame, WritesOnlyTheTdiBitsOfItsSpanAtEveryPhase)
             image->bytes[k] = static_cast<std::uint8_t>(k * 73 + 5);
         const auto before = std::make_unique<ClockImage>(*image);
         std::int32_t position = at;
-        compose_frame(0, STROBE_FRAME, table, *image, position);
+        compose_frame(0, FrameKind::Strobe, table, *image, position);
         EXPECT_EQ(position, at + 285);
         EXPECT_EQ(tdi_levels(*image, at, 286), expected_frame(WORKED, 0, true));
         for (std::int32_t clock = 0; clock < CLOCK_COUNT; ++clock) {
@@ -133,7 +135,7 @@ TEST(ScanFrame, PreambleFramePlaceTouchesBytes5To76)
 {
     auto image = std::make_unique<ClockImage>();
     std::int32_t position = 22;
-    compose_frame(0, SETUP_FRAME, table_of({{1, 0xFFFFFF, 0xFFFF, 0xFFFFFFFF}}), *image, position);
+    compose_frame(0, FrameKind::Setup, table_of({{1, 0xFFFFFF, 0xFFFF, 0xFFFFFFFF}}), *image, position);
     for (std::size_t k = 0; k < image->bytes.size(); ++k)
         if (k < 5 || k > 76) ASSERT_EQ(image->bytes[k], 0) << k;
     EXPECT_EQ(image->bytes[5], 0x0C);
@@ -146,7 +148,7 @@ TEST(ScanFrame, OutsideTheTableOrImageWritesNothingThere)
     auto image = std::make_unique<ClockImage>();
     for (std::int16_t index : {std::int16_t{-1}, std::int16_t{256}}) {
         std::int32_t position = 100;
-        compose_frame(index, SETUP_FRAME, table, *image, position);
+        compose_frame(index, FrameKind::Setup, table, *image, position);
     }
     for (std::uint8_t b : image->bytes) ASSERT_EQ(b, 0);
 
@@ -155,7 +157,7 @@ TEST(ScanFrame, OutsideTheTableOrImageWritesNothingThere)
         std::array<std::uint8_t, 128> after;
     } guarded{};
     std::int32_t position = CLOCK_COUNT - 10;
-    compose_frame(0, SETUP_FRAME, table, guarded.image, position);
+    compose_frame(0, FrameKind::Setup, table, guarded.image, position);
     EXPECT_EQ(tdi_levels(guarded.image, CLOCK_COUNT - 10, 10), expected_frame(WORKED, 0, false).substr(0, 10));
     for (std::uint8_t b : guarded.after) ASSERT_EQ(b, 0);
 }
@@ -175,7 +177,7 @@ TEST(ScanFrame, TailOnTheLastClockOfTheImage)
         for (std::uint8_t& b : guarded.image.bytes) b = TMS_NIBBLE;
         const std::int32_t first = CLOCK_COUNT - FRAME_LENGTH - back;
         std::int32_t position = first;
-        compose_frame(0, STROBE_FRAME, table, guarded.image, position);
+        compose_frame(0, FrameKind::Strobe, table, guarded.image, position);
         EXPECT_EQ(position, first + 285);
         const std::string frame = expected_frame(WORKED, 0, true);
         EXPECT_EQ(tdi_levels(guarded.image, first, FRAME_LENGTH), frame);
@@ -187,7 +189,7 @@ TEST(ScanFrame, TailOnTheLastClockOfTheImage)
         std::string levels;
         for (int k = 0; k < FRAME_LENGTH; ++k) levels += frame_level(read, k) ? '1' : '0';
         EXPECT_EQ(levels, frame);
-        EXPECT_EQ(read, frame_bits(WORKED, 0, STROBE_FRAME));
+        EXPECT_EQ(read, frame_bits(WORKED, 0, FrameKind::Strobe));
     }
 }
 

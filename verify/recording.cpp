@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame_decode.h"
+#include "scan_frame.h"
 #include "stream_sequencer.h"
 #include "tap_walk.h"
 
@@ -15,14 +16,8 @@
 
 namespace {
 
-// The instruction a scan loads, as its levels.
-FrameBits pattern_levels(const char* pattern)
-{
-    FrameBits bits{};
-    for (int k = 0; pattern[k] != '\0'; ++k)
-        if (pattern[k] == '1') set_frame_level(bits, k);
-    return bits;
-}
+// The instruction a scan of `role` loads, as its levels.
+FrameBits instruction_bits(ScanRole role) { return {instruction_levels(role)}; }
 
 WordEntry entry_of(const RecordedWord& word)
 {
@@ -46,47 +41,36 @@ void fill_recording(DecodedRecording& recording, std::int32_t word_count, std::i
         const ScanPlace place = scan_place(i, word_count);
         RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
         scan = {place.role, place.word, place.first, place.length, {}};
-        const WordEntry entry = entry_of(recording.words[static_cast<std::size_t>(place.word)]);
-        const auto index = static_cast<std::int16_t>(place.word);
-        switch (place.role) {
-        case ScanRole::FirstInstruction: scan.levels = pattern_levels(TDI_FIRST_INSTRUCTION); break;
-        case ScanRole::SecondInstruction: scan.levels = pattern_levels(TDI_SECOND_INSTRUCTION); break;
-        case ScanRole::StrobeFrame: scan.levels = frame_bits(entry, index, STROBE_FRAME); break;
-        default: scan.levels = frame_bits(entry, index, SETUP_FRAME); break;
+        const StreamPiece& piece = piece_of(place.role);
+        if (piece.kind == PieceKind::Instruction) {
+            scan.levels = instruction_bits(place.role);
+        } else {
+            const WordEntry entry = entry_of(recording.words[static_cast<std::size_t>(place.word)]);
+            scan.levels = frame_bits(entry, static_cast<std::int16_t>(place.word), piece.frame);
         }
     }
 }
 
-// The first clock at which `image` differs from what quorin writes for the
-// recording's words, as a message; false when there is none.
-bool first_difference(const ClockImage& image, const DecodedRecording& recording, Message& message)
+// True when `image` is what quorin writes for the recording's words, which
+// it composes into `written` (any contents on entry). Otherwise false, with
+// the first clock at which the two differ in `message`.
+bool matches_composed(const ClockImage& image, const DecodedRecording& recording, ClockImage& written,
+                      Message& message)
 {
     WordTable table;
     mark_table_empty(table);
     for (int w = 0; w < recording.word_count; ++w)
         table[static_cast<std::size_t>(w)] = entry_of(recording.words[static_cast<std::size_t>(w)]);
-    auto* written = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
-    if (written == nullptr) {
-        set_message(message, "ERROR: can't allocate memory for the clock image");
-        return true;
-    }
-    compose_stream(table, *written);
-    bool differs = false;
-    const bool same = std::memcmp(image.bytes.data(), written->bytes.data(), IMAGE_BYTES) == 0;
-    for (std::int32_t k = 0; k < IMAGE_BYTES && !differs && !same; ++k) {
-        if (image.bytes[k] == written->bytes[k]) continue;
-        differs = true;
-        for (std::int32_t clock = k * CLOCKS_PER_BYTE;; ++clock) {
-            const bool tms = tms_at(image, clock) != tms_at(*written, clock);
-            if (!tms && tdi_at(image, clock) == tdi_at(*written, clock)) continue;
-            const bool level = tms ? tms_at(image, clock) : tdi_at(image, clock);
-            set_message(message, "ERROR: clock %d: %s is %d, but quorin writes %d here for the words this recording carries",
-                        clock, tms ? "TMS" : "TDI", level ? 1 : 0, level ? 0 : 1);
-            break;
-        }
-    }
-    std::free(written);
-    return differs;
+    written = ClockImage{};
+    compose_stream(table, written);
+    if (std::memcmp(image.bytes.data(), written.bytes.data(), IMAGE_BYTES) == 0) return true;
+    std::int32_t clock = 0;
+    while (tms_at(image, clock) == tms_at(written, clock) && tdi_at(image, clock) == tdi_at(written, clock)) ++clock;
+    const bool tms = tms_at(image, clock) != tms_at(written, clock);
+    const bool level = tms ? tms_at(image, clock) : tdi_at(image, clock);
+    set_message(message, "ERROR: clock %d: %s is %d, but quorin writes %d here for the words this recording carries",
+                clock, tms ? "TMS" : "TDI", level ? 1 : 0, level ? 0 : 1);
+    return false;
 }
 
 // The quick road: a recording of N words holds TMS 0 last on the clock
@@ -103,20 +87,23 @@ std::int32_t words_by_the_fill(const ClockImage& image)
     return cycles / WORD_CYCLE_CLOCKS;
 }
 
-bool is_exact(const ClockImage& image, DecodedRecording& recording)
+// The quick road: reads the words where a recording of N words holds them
+// into `recording`, and true when composing them again gives `image`; then
+// `recording` holds every scan too.
+bool decode_if_exact(const ClockImage& image, DecodedRecording& recording, ClockImage& written)
 {
     const std::int32_t words = words_by_the_fill(image);
     if (words < 1) return false;
     for (std::int32_t w = 0; w < words; ++w) {
         const FrameFields setup = decode_frame(tdi_levels_at(image, setup_frame_at(w), FRAME_LENGTH));
-        // The strobe frame of a bank-0 word drops bank select 0; whether the
+        // A bank-0 word's strobe frame drops bank 0's select; whether the
         // rest of it is right, composing again tells.
-        const bool bank_1 = tdi_at(image, strobe_frame_at(w) + BANK_SELECT_0_AT);
+        const bool bank_1 = tdi_at(image, strobe_frame_at(w) + dropped_bank_select_at(0));
         recording.words[static_cast<std::size_t>(w)] = word_of(w, bank_1 ? 1 : 0, setup);
     }
     recording.word_count = words;
     Message unused;
-    if (first_difference(image, recording, unused)) return false;
+    if (!matches_composed(image, recording, written, unused)) return false;
     fill_recording(recording, words, all_states_reset_at(image));
     return true;
 }
@@ -126,23 +113,21 @@ bool is_exact(const ClockImage& image, DecodedRecording& recording)
 const char* scan_kind(bool instruction) { return instruction ? "an instruction scan" : "a data scan"; }
 
 // "clocks A-B": the clocks that shift, or from Capture to Update when none does.
-struct Span {
+struct ClocksText {
     char text[48];
 };
 
-Span span_of(const WalkScan& scan)
+ClocksText clocks_text(const WalkScan& scan)
 {
-    Span span{};
+    ClocksText span{};
     if (scan.length > 0) std::snprintf(span.text, sizeof span.text, "clocks %d-%d", scan.first, scan.last);
     else std::snprintf(span.text, sizeof span.text, "clocks %d-%d", scan.capture, scan.update);
     return span;
 }
 
-const char* expected_instruction(int scan) { return scan == 0 ? TDI_FIRST_INSTRUCTION : TDI_SECOND_INSTRUCTION; }
-
-bool instruction_matches(const WalkScan& scan, const char* pattern)
+bool instruction_matches(const WalkScan& scan, ScanRole role)
 {
-    return scan.length == clocks_of(TDI_FIRST_INSTRUCTION) && scan.levels == pattern_levels(pattern);
+    return scan.length == shift_length(piece_of(role)) && scan.levels == instruction_bits(role);
 }
 
 // Each scan of the right kind and length, in time order.
@@ -151,26 +136,27 @@ bool check_scan_kinds(const TapWalk& walk, Message& message)
     const int kept = walk.scan_total < WALK_SCANS_KEPT ? walk.scan_total : WALK_SCANS_KEPT;
     for (int i = 0; i < kept; ++i) {
         const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
-        const bool instruction_expected = is_instruction(scan_place(i, MAX_WORDS).role);
-        const Span span = span_of(scan);
+        const ScanRole role = scan_place(i, MAX_WORDS).role;
+        const bool instruction_expected = is_instruction(role);
+        const ClocksText span = clocks_text(scan);
         if (scan.instruction != instruction_expected) {
             set_message(message, "ERROR: %s: scan %d is %s, expected %s", span.text, i + 1, scan_kind(scan.instruction),
                         scan_kind(instruction_expected));
             return false;
         }
-        if (scan.instruction && !instruction_matches(scan, expected_instruction(i))) {
+        if (scan.instruction && !instruction_matches(scan, role)) {
             if (scan.length == 0) {
                 set_message(message, "ERROR: %s: the instruction scan shifts no level, expected %s", span.text,
-                            expected_instruction(i));
+                            piece_of(role).levels);
             } else if (scan.length <= 32) {
                 char levels[33];
                 for (int k = 0; k < scan.length; ++k) levels[k] = frame_level(scan.levels, k) ? '1' : '0';
                 levels[scan.length] = '\0';
                 set_message(message, "ERROR: %s: instruction %s, expected %s", span.text, levels,
-                            expected_instruction(i));
+                            piece_of(role).levels);
             } else {
                 set_message(message, "ERROR: %s: the instruction scan shifts %d levels, expected %s", span.text,
-                            scan.length, expected_instruction(i));
+                            scan.length, piece_of(role).levels);
             }
             return false;
         }
@@ -189,7 +175,7 @@ bool check_scan_kinds(const TapWalk& walk, Message& message)
 bool check_scan_count(const TapWalk& walk, Message& message)
 {
     const int total = walk.scan_total;
-    if (total >= scan_count(1) && total <= MAX_SCANS && (total - scan_count(0)) % 2 == 0) return true;
+    if (total >= scan_count(1) && total <= MAX_SCANS && (total - scan_count(0)) % SCANS_PER_WORD == 0) return true;
     std::int32_t clock = walk.reset_clock;
     if (total > 0 && total <= WALK_SCANS_KEPT) {
         const WalkScan& last = walk.scans[static_cast<std::size_t>(total - 1)];
@@ -210,7 +196,7 @@ bool check_fixed_cells(const TapWalk& walk, Message& message)
         const int offset = misplaced_fixed_cell(scan.levels);
         if (offset < 0) continue;
         const int level = frame_level(scan.levels, offset) ? 1 : 0;
-        set_message(message, "ERROR: %s: offset %d is %d, expected its fixed %d", span_of(scan).text, offset, level,
+        set_message(message, "ERROR: %s: offset %d is %d, expected its fixed %d", clocks_text(scan).text, offset, level,
                     1 - level);
         return false;
     }
@@ -220,49 +206,54 @@ bool check_fixed_cells(const TapWalk& walk, Message& message)
 // Setup and strobe frames in pairs, indexes in sequence; the words they write.
 bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Message& message)
 {
-    const int words = (walk.scan_total - scan_count(0)) / 2;
+    const int words = (walk.scan_total - scan_count(0)) / SCANS_PER_WORD;
     for (int w = 0; w < words; ++w) {
         const WalkScan& setup = walk.scans[static_cast<std::size_t>(setup_scan_of(w))];
-        const WalkScan& strobe = walk.scans[static_cast<std::size_t>(setup_scan_of(w) + 1)];
+        const WalkScan& strobe = walk.scans[static_cast<std::size_t>(strobe_scan_of(w))];
         const FrameFields fields = decode_frame(setup.levels);
         if (!fields.bank_select_0 || !fields.bank_select_1 || !fields.strobe) {
             set_message(message,
                         "ERROR: %s: setup frame of word %d has a bank select or the strobe at 0, expected all three at 1",
-                        span_of(setup).text, w);
+                        clocks_text(setup).text, w);
             return false;
         }
-        if (fields.index != static_cast<std::uint32_t>(w & 0xFF)) {
-            set_message(message, "ERROR: %s: setup frame carries index %u, expected %d", span_of(setup).text,
+        if (fields.index != (static_cast<std::uint32_t>(w) & INDEX_MASK)) {
+            set_message(message, "ERROR: %s: setup frame carries index %u, expected %d", clocks_text(setup).text,
                         fields.index, w);
             return false;
         }
+        // The two offsets, in frame order, at which the strobe frame of a
+        // word of either bank holds 0 where the setup frame holds 1.
         const FrameDifference dropped = frame_difference(setup.levels, strobe.levels);
-        const bool pair = dropped.count == 2 &&
-                          (dropped.first == BANK_SELECT_0_AT || dropped.first == BANK_SELECT_1_AT) &&
+        const int bank = dropped.first == dropped_bank_select_at(1) ? 1 : 0;
+        const bool pair = dropped.count == 2 && dropped.first == dropped_bank_select_at(bank) &&
                           dropped.second == STROBE_AT;
         if (!pair) {
             set_message(message,
                         "ERROR: %s: strobe frame of word %d differs from its setup frame at %d offsets, expected "
                         "exactly the strobe and one bank select",
-                        span_of(strobe).text, w, dropped.count);
+                        clocks_text(strobe).text, w, dropped.count);
             return false;
         }
-        recording.words[static_cast<std::size_t>(w)] = word_of(w, dropped.first == BANK_SELECT_1_AT ? 1 : 0, fields);
+        recording.words[static_cast<std::size_t>(w)] = word_of(w, bank, fields);
     }
     recording.word_count = words;
     return true;
 }
 
-bool check_repeated_frames(const TapWalk& walk, Message& message)
+// The preamble frame repeats the first word's setup frame, the closing
+// frame the last word's.
+bool check_repeated_frames(const TapWalk& walk, int words, Message& message)
 {
-    const WalkScan& preamble = walk.scans[1];
-    const WalkScan& closing = walk.scans[static_cast<std::size_t>(walk.scan_total - 1)];
-    if (preamble.levels != walk.scans[static_cast<std::size_t>(setup_scan_of(0))].levels) {
-        set_message(message, "ERROR: %s: the preamble frame differs from the first setup frame", span_of(preamble).text);
-        return false;
-    }
-    if (closing.levels != walk.scans[static_cast<std::size_t>(walk.scan_total - 3)].levels) {
-        set_message(message, "ERROR: %s: the closing frame differs from the last setup frame", span_of(closing).text);
+    for (int i = 0; i < walk.scan_total; ++i) {
+        const ScanPlace place = scan_place(i, words);
+        if (place.role != ScanRole::PreambleFrame && place.role != ScanRole::ClosingFrame) continue;
+        const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
+        if (scan.levels == walk.scans[static_cast<std::size_t>(setup_scan_of(place.word))].levels) continue;
+        if (place.role == ScanRole::PreambleFrame)
+            set_message(message, "ERROR: %s: the preamble frame differs from the first setup frame", clocks_text(scan).text);
+        else
+            set_message(message, "ERROR: %s: the closing frame differs from the last setup frame", clocks_text(scan).text);
         return false;
     }
     return true;
@@ -290,17 +281,18 @@ bool check_reset_tail(const TapWalk& walk, Message& message)
     return true;
 }
 
-bool explain(const ClockImage& image, const TapWalk& walk, DecodedRecording& recording, Message& message)
+bool explain(const ClockImage& image, const TapWalk& walk, DecodedRecording& recording, ClockImage& written,
+             Message& message)
 {
     if (walk.reset_clock < 0) {
         set_message(message, "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset");
         return false;
     }
     if (!check_scan_kinds(walk, message) || !check_scan_count(walk, message) || !check_fixed_cells(walk, message) ||
-        !check_word_frames(walk, recording, message) || !check_repeated_frames(walk, message) ||
+        !check_word_frames(walk, recording, message) || !check_repeated_frames(walk, recording.word_count, message) ||
         !check_reset_tail(walk, message))
         return false;
-    if (first_difference(image, recording, message)) return false;
+    if (!matches_composed(image, recording, written, message)) return false;
     fill_recording(recording, recording.word_count, walk.reset_clock);
     return true;
 }
@@ -309,14 +301,18 @@ bool explain(const ClockImage& image, const TapWalk& walk, DecodedRecording& rec
 
 bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message)
 {
-    if (is_exact(image, recording)) return true;
+    auto* written = static_cast<ClockImage*>(std::malloc(sizeof(ClockImage)));
     auto* walk = static_cast<TapWalk*>(std::malloc(sizeof(TapWalk)));
-    if (walk == nullptr) {
-        set_message(message, "ERROR: can't allocate memory for the walk of the recording");
-        return false;
+    bool good = false;
+    if (written == nullptr || walk == nullptr) {
+        set_message(message, "ERROR: can't allocate memory for the check of the recording");
+    } else if (decode_if_exact(image, recording, *written)) {
+        good = true;
+    } else {
+        walk_recording(image, *walk);
+        good = explain(image, *walk, recording, *written, message);
     }
-    walk_recording(image, *walk);
-    const bool good = explain(image, *walk, recording, message);
     std::free(walk);
+    std::free(written);
     return good;
 }

@@ -1,0 +1,23 @@
+// The scan frame composer: the 286 levels of a word's setup or strobe frame,
+// laid into the clock image on consecutive clocks, and read back from it.
+#pragma once
+
+#include <cstdint>
+
+#include "clock_image.h"
+#include "frame_bits.h"
+#include "frame_layout.h"
+#include "word_table.h"
+
+// The TDI levels of entry `index`'s 286-clock frame from `position` on,
+// touching no other bit, and `position` left on the frame's last clock. An
+// index outside the table lays nothing; clocks beyond the image are skipped.
+void compose_frame(std::int16_t index, FrameKind kind, const WordTable& table, ClockImage& image,
+                   std::int32_t& position);
+
+// The levels of entry `index`'s frame of `kind`, offset k in bit k.
+FrameBits frame_bits(const WordEntry& entry, std::int16_t index, FrameKind kind);
+
+// The TDI levels of `count` clocks (at most 64 * FRAME_WORDS - 3) from
+// clock `first`, packed as a frame's are. Clocks outside the image read 0.
+FrameBits tdi_levels_at(const ClockImage& image, std::int32_t first, std::int32_t count);

@@ -182,7 +182,9 @@ constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t word, std::int3
     return {scan.piece->role, word, from + scan.at, shift_length(*scan.piece)};
 }
 
-// Scan `scan` of a recording of `words` words (1 or more).
+// Scan `scan` of a recording of `words` words (1 or more). A scan past the
+// last is placed as the last, so that a walk that finds too many can still
+// ask what it expected of each.
 constexpr ScanPlace scan_place(int scan, int words)
 {
     if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, 0);
@@ -191,7 +193,8 @@ constexpr ScanPlace scan_place(int scan, int words)
         const int n = (scan - FIRST_WORD_SCAN) % SCANS_PER_WORD;
         return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, word_cycle_at(word));
     }
-    const int n = scan - FIRST_WORD_SCAN - SCANS_PER_WORD * words;
+    const int after = scan - FIRST_WORD_SCAN - SCANS_PER_WORD * words;
+    const int n = after < CLOSING_SCANS ? after : CLOSING_SCANS - 1;
     return place_of(POSTAMBLE_SCANS[static_cast<std::size_t>(n)], words - 1, word_cycle_at(words));
 }
 
@@ -310,3 +313,6 @@ static_assert(scan_place(0, 1).first == 13 && scan_place(1, 1).first == 22 && sc
                   setup_frame_at(0) == 323 && strobe_frame_at(0) == 614 && closing_frame_at(1) == 905 &&
                   RESET_CLOCKS_FROM_IDLE == 3 && MAX_WORDS == 224,
               "the clock counts of the recording");
+static_assert(scan_place(MAX_SCANS + 1, MAX_WORDS).role == ScanRole::ClosingFrame &&
+                  scan_place(MAX_SCANS + 1, MAX_WORDS).first == closing_frame_at(MAX_WORDS),
+              "a scan past the last is placed as the closing frame");

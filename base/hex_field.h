@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-constexpr std::int16_t BANK_ADDR_LIMIT = 33;  // characters of BANK_ADDR that are read
+constexpr std::int16_t BANK_ADDR_MAX_CHARS = 33;  // BANK_ADDR is read from at most this many characters
 
 // The value of at most `limit` characters of `text`, stopping early at a NUL.
 // Every character read takes one digit position; one that is not a hex digit

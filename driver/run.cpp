@@ -9,11 +9,16 @@
 
 #include "fail.h"
 #include "hex_field.h"
+#include "output_file.h"
 #include "stacked_reader.h"
 #include "stream_sequencer.h"
 
 namespace {
 
+// Kept letter for letter as quorin has always printed it, for the scripts
+// and documents that quote it: "BANK_ADDDR" with its three Ds is part of the
+// text, not a slip to mend. So is "bytes array" in the memory message below,
+// whatever it is that could not be allocated.
 constexpr char USAGE[] =
     "Usage:       quorin ROOT_NAME BANK_ADDDR\n"
     "Description: reads ROOT_NAME.stk, generates ROOT_NAME.s0\n"
@@ -48,23 +53,29 @@ bool is_directory(const char* name)
 
 } // namespace
 
-void make_recording(std::FILE* input, const char* input_name, std::uint32_t bank_address,
-                    WordTable& table, ClockImage& image, SRecordText& text)
+bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank_address, WordTable& table,
+                    ClockImage& image, SRecordText& text, Message& error)
 {
-    read_stacked_file(input, input_name, bank_address, table);
+    if (!read_stacked_file(input, input_name, bank_address, table, error)) return false;
     const int words = count_words(table);
-    if (words == 0) fail("ERROR: no program words in input file\n");
-    if (words > MAX_WORDS)
-        fail("ERROR: %d words in input file, at most %d fit the clock image\n", words, MAX_WORDS);
+    if (words == 0) {
+        set_message(error, "ERROR: no program words in input file");
+        return false;
+    }
+    if (words > MAX_WORDS) {
+        set_message(error, "ERROR: %d words in input file, at most %d fit the clock image", words, MAX_WORDS);
+        return false;
+    }
     compose_stream(table, image);
     write_srecord_image(image, text);
+    return true;
 }
 
 int run_quorin(int argc, char** argv)
 {
     if (argc != 3) fail("%s", USAGE);
     char* input_name = file_name(argv[1], ".stk");
-    const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_LIMIT);
+    const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_MAX_CHARS);
     char* output_name = file_name(argv[1], ".s0");
 
     // A failure leaves all of this to the process end.
@@ -76,11 +87,18 @@ int run_quorin(int argc, char** argv)
 
     std::FILE* input = std::fopen(input_name, "rb");
     if (input == nullptr && !is_directory(input_name)) fail("ERROR: Can't open input file %s\n", input_name);
-    std::FILE* output = std::fopen(output_name, "wb");
-    if (output == nullptr) fail("ERROR: Can't open output file %s\n", output_name);
+    // Emptied only once it is known not to be the input: a link from one
+    // name to the other must not cost the stacked file.
+    std::FILE* output = nullptr;
+    switch (open_output(output_name, input, output)) {
+    case OutputOpen::Opened: break;
+    case OutputOpen::CantOpen: fail("ERROR: Can't open output file %s\n", output_name);
+    case OutputOpen::IsTheInput: fail("ERROR: output file %s is the input file %s\n", output_name, input_name);
+    }
     if (input == nullptr) fail("ERROR: can't read input file %s\n", input_name);
 
-    make_recording(input, input_name, bank_address, table, *image, *text);
+    Message error;
+    if (!make_recording(input, input_name, bank_address, table, *image, *text, error)) fail("%s\n", error.text);
 
     const bool written = std::fwrite(text->chars.data(), 1, text->chars.size(), output) == text->chars.size();
     if (std::fclose(output) != 0 || !written) {

@@ -1,18 +1,18 @@
 #include "char_source.h"
 
-#include "fail.h"
-
 namespace {
 
-// The next byte of the file without taking it, or END_OF_INPUT.
+// The next byte of the file without taking it, or END_OF_INPUT. Once the
+// input has ended it stays ended: the 0x1A mark is never taken, a file at
+// its end reads nothing more, and a read error is not retried.
 int peek_byte(CharSource& source)
 {
     if (source.next == source.end) {
-        if (source.file == nullptr) return END_OF_INPUT;
+        if (source.file == nullptr || source.read_failed) return END_OF_INPUT;
         source.next = 0;
         source.end = std::fread(source.buffer.data(), 1, source.buffer.size(), source.file);
         if (source.end == 0) {
-            if (std::ferror(source.file)) fail("ERROR: can't read input file %s\n", source.name);
+            source.read_failed = std::ferror(source.file) != 0;
             return END_OF_INPUT;
         }
     }
@@ -21,38 +21,41 @@ int peek_byte(CharSource& source)
 
 } // namespace
 
-void open_char_source(CharSource& source, std::FILE* file, const char* name)
+void open_char_source(CharSource& source, std::FILE* file)
 {
     source.file = file;
-    source.name = name;
     source.bytes = source.buffer.data();
     source.next = 0;
     source.end = 0;
-    source.ended = false;
+    source.read_failed = false;
 }
 
 void open_memory_source(CharSource& source, const char* bytes, std::size_t size)
 {
     source.file = nullptr;
-    source.name = "";
     source.bytes = reinterpret_cast<const unsigned char*>(bytes);
     source.next = 0;
     source.end = size;
-    source.ended = false;
+    source.read_failed = false;
 }
 
 int next_char_slow(CharSource& source)
 {
-    if (source.ended) return END_OF_INPUT;
     const int c = peek_byte(source);
-    if (c == END_OF_INPUT || c == END_OF_FILE_MARK) {
-        source.ended = true;
-        return END_OF_INPUT;
-    }
+    if (c == END_OF_INPUT || c == END_OF_FILE_MARK) return END_OF_INPUT;
     ++source.next;
     if (c == CARRIAGE_RETURN && peek_byte(source) == LINE_FEED) {
         ++source.next;
         return LINE_FEED;
     }
     return c;
+}
+
+bool bytes_after_mark(const CharSource& source, const unsigned char*& rest, std::size_t& size)
+{
+    if (source.file != nullptr || source.next == source.end || source.bytes[source.next] != END_OF_FILE_MARK)
+        return false;
+    rest = source.bytes + source.next + 1;
+    size = source.end - source.next - 1;
+    return true;
 }

@@ -14,24 +14,23 @@ constexpr int END_OF_FILE_MARK = 0x1A;  // Ctrl-Z
 constexpr std::size_t CHAR_SOURCE_REFILL = 4096;
 
 struct CharSource {
-    std::FILE* file;          // nullptr: the bytes are all in memory
-    const char* name;         // named by the read-error message
+    std::FILE* file;             // nullptr: the bytes are all in memory
     const unsigned char* bytes;  // the buffer, or the bytes in memory
     std::size_t next;
     std::size_t end;
-    bool ended;
+    bool read_failed;            // the input ended at a read error, not at its end
     std::array<unsigned char, CHAR_SOURCE_REFILL> buffer;
 };
 
 // The source keeps a pointer into itself: set it up in place.
-void open_char_source(CharSource& source, std::FILE* file, const char* name);
+void open_char_source(CharSource& source, std::FILE* file);
 void open_memory_source(CharSource& source, const char* bytes, std::size_t size);
 
 // What next_char does for a byte that needs a rule, or at the buffer's end.
 int next_char_slow(CharSource& source);
 
 // The next character (0 to 255), or END_OF_INPUT from then on. A read error
-// ends the run with its message.
+// is an end of input that sets read_failed.
 inline int next_char(CharSource& source)
 {
     if (source.next < source.end) {
@@ -43,3 +42,7 @@ inline int next_char(CharSource& source)
     }
     return next_char_slow(source);
 }
+
+// After END_OF_INPUT: true when a byte 0x1A ended the input and bytes of an
+// in-memory source follow it, which are never read; they are [rest, rest + size).
+bool bytes_after_mark(const CharSource& source, const unsigned char*& rest, std::size_t& size);

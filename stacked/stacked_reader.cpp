@@ -1,13 +1,20 @@
 #include "stacked_reader.h"
 
-#include "fail.h"
+#include <cstdarg>
+#include <cstdio>
+
+#include "char_source.h"
+#include "hex_digits.h"
 #include "hex_field.h"
+#include "stacked_notes.h"
 
 namespace {
 
+constexpr int LINE_CAPACITY = 255;  // characters of a line, its line feed included
 constexpr int WORD_BYTES = 6;
 constexpr std::int16_t HIGH_TOKEN_LENGTH = 4;
 constexpr std::int16_t LOW_TOKEN_LENGTH = 8;
+constexpr int VALUE_DIGITS = 8;  // of a longer field, the last 8 digits count
 
 // Header positions: width code and three tag bytes of 2 characters, then
 // the start address and the byte count of W characters each.
@@ -16,12 +23,30 @@ constexpr int TAG_BYTES_AT = 2;
 constexpr std::int16_t BYTE_FIELD_LENGTH = 2;
 constexpr int START_ADDRESS_AT = 8;
 
-// A field that begins past the end of its line reads as 0; one that begins
-// inside it reads what is there, up to the line's end or a NUL.
-std::uint32_t header_field(const Line& line, int first, std::int16_t width)
+struct Line {
+    std::array<char, LINE_CAPACITY + 1> text;  // NUL after the last character
+    int length;
+};
+
+struct Reader {
+    CharSource source;
+    const char* name;     // for the read-error message
+    StackedNotes* notes;  // nullptr: nothing is noted
+    int line;             // the file line of the line read last, counted by line feeds
+    int next_line;        // the file line the next one begins on
+    bool cut_line;        // the line read last was cut at LINE_CAPACITY
+    int next_word_index;
+};
+
+enum class LineRead { Line, End, Failed };
+
+void note(Reader& reader, int line, NoteKind kind, const char* format, ...) PRINTF_FORMAT(4, 5);
+void note(Reader& reader, int line, NoteKind kind, const char* format, ...)
 {
-    if (first >= line.length) return 0;
-    return parse_hex_field(&line.text[first], width);
+    std::va_list args;
+    va_start(args, format);
+    add_note_v(*reader.notes, line, kind, format, args);
+    va_end(args);
 }
 
 bool is_space(char c)
@@ -42,95 +67,303 @@ const char* token_end(const char* p, int limit)
     return p;
 }
 
-} // namespace
+struct Quote {
+    char text[QUOTE_CAPACITY];
+};
 
-bool read_line(CharSource& input, Line& line)
+Quote quoted(const char* begin, const char* end)
+{
+    Quote quote;
+    quote_bytes(begin, static_cast<std::size_t>(end - begin), quote.text);
+    return quote;
+}
+
+LineRead read_line(Reader& reader, Line& line)
 {
     int length = 0;
     while (length < LINE_CAPACITY) {
-        const int c = next_char(input);
+        const int c = next_char(reader.source);
         if (c == END_OF_INPUT) break;
         line.text[length++] = static_cast<char>(c);
         if (c == LINE_FEED) break;
     }
     line.text[length] = '\0';
     line.length = length;
-    return length > 0;
+    if (reader.source.read_failed) return LineRead::Failed;
+    if (length == 0) return LineRead::End;
+    reader.line = reader.next_line;
+    if (line.text[length - 1] == '\n') ++reader.next_line;
+    if (reader.notes != nullptr && reader.cut_line)
+        note(reader, reader.line, NoteKind::Reading,
+             "a line of more than %d characters: from its character %d on it is read as one more line", LINE_CAPACITY,
+             LINE_CAPACITY + 1);
+    reader.cut_line = length == LINE_CAPACITY && line.text[length - 1] != '\n';
+    return LineRead::Line;
 }
 
-bool scan_data_line(const Line& line, std::uint32_t& high_part, std::uint32_t& low_part)
+bool fault(Reader& reader, Message& error, int line, const char* text)
 {
-    const char* high = skip_space(line.text.data());
-    const char* high_end = token_end(high, HIGH_TOKEN_LENGTH);
-    const char* low = skip_space(high_end);
-    const char* low_end = token_end(low, LOW_TOKEN_LENGTH);
-    if (high_end == high || low_end == low) return false;
-    high_part = parse_hex_field(high, static_cast<std::int16_t>(high_end - high));
-    low_part = parse_hex_field(low, static_cast<std::int16_t>(low_end - low));
+    set_message(error, "%s", text);
+    if (reader.notes != nullptr) reader.notes->stop_line = line;
+    return false;
+}
+
+bool read_failure(Reader& reader, Message& error)
+{
+    set_message(error, "ERROR: can't read input file %s", reader.name);
+    if (reader.notes != nullptr) reader.notes->stop_line = reader.next_line;
+    return false;
+}
+
+// A field that begins past the end of its line reads as 0; one that begins
+// inside it reads what is there, up to the line's end or a NUL.
+std::uint32_t header_field(const Line& line, int first, std::int16_t width)
+{
+    if (first >= line.length) return 0;
+    return parse_hex_field(&line.text[first], width);
+}
+
+bool has_non_digit(const char* begin, const char* end)
+{
+    for (const char* p = begin; p < end; ++p)
+        if (digit_value(*p) < 0) return true;
+    return false;
+}
+
+// What a header field plainly says differs from what it reads as: a
+// character that is no hex digit, digits beyond the last 8, no text at all.
+// Empty when the field reads as it looks.
+void field_reading(const Line& line, int first, std::int16_t width, std::uint32_t value, const char* what,
+                   Message& reading)
+{
+    reading.text[0] = '\0';
+    if (width <= 0) return;
+    if (first >= line.length) {
+        set_message(reading, "the line ends before its %s, which is read as 0", what);
+        return;
+    }
+    const char* begin = &line.text[first];
+    const char* end = begin;
+    while (end - begin < width && *end != '\0') ++end;
+    const bool not_hex = has_non_digit(begin, end);
+    bool dropped = false;
+    for (std::ptrdiff_t n = 0; n < (end - begin) - VALUE_DIGITS; ++n) dropped |= digit_value(begin[n]) > 0;
+    if (not_hex)
+        set_message(reading, "the %s \"%s\" holds characters that are not hex digits, each read as a 0 digit: %X",
+                    what, quoted(begin, end).text, value);
+    else if (dropped)
+        set_message(reading, "the %s \"%s\" has more than %d digits, and only the last %d count: %X", what,
+                    quoted(begin, end).text, VALUE_DIGITS, VALUE_DIGITS, value);
+}
+
+bool is_blank(const Line& line)
+{
+    for (int i = 0; i < line.length; ++i)
+        if (!is_space(line.text[static_cast<std::size_t>(i)])) return false;
     return true;
 }
 
-int read_block_header(CharSource& input, BlockHeader& header)
+// The end of a line's text before its line end and trailing whitespace.
+const char* text_end(const Line& line)
+{
+    const char* end = &line.text[static_cast<std::size_t>(line.length)];
+    while (end > line.text.data() && is_space(end[-1])) --end;
+    return end;
+}
+
+void note_header(Reader& reader, const Line& line, const BlockHeader& header)
+{
+    const std::int16_t width = header.width_code >> 2;
+    if (is_blank(line)) return;
+    Message width_reading;
+    Message start_reading;
+    Message count_reading;
+    field_reading(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH, header.width_code, "width code", width_reading);
+    field_reading(line, START_ADDRESS_AT, width, header.start_address, "start address", start_reading);
+    field_reading(line, START_ADDRESS_AT + width, width, header.byte_count, "byte count", count_reading);
+    const bool plain = width_reading.text[0] == '\0' && start_reading.text[0] == '\0' && count_reading.text[0] == '\0';
+    if (width == 0 || (header.byte_count / WORD_BYTES == 0 && !plain)) {
+        // Not a header, though read as one: what it is depends on whether
+        // words follow, which the check knows once the file is read.
+        note(reader, reader.line, NoteKind::SkippedLine, "%s", quoted(line.text.data(), text_end(line)).text);
+        return;
+    }
+    for (const Message* reading : {&width_reading, &start_reading, &count_reading})
+        if (reading->text[0] != '\0') note(reader, reader.line, NoteKind::Reading, "%s", reading->text);
+    if (header.byte_count % WORD_BYTES != 0)
+        note(reader, reader.line, NoteKind::Reading,
+             "the byte count %X is not a multiple of %d: %u data lines are read, and %u bytes are left over",
+             header.byte_count, WORD_BYTES, header.byte_count / WORD_BYTES, header.byte_count % WORD_BYTES);
+    const int after = START_ADDRESS_AT + 2 * width;
+    if (after < line.length) {
+        const char* rest = skip_space(&line.text[static_cast<std::size_t>(after)]);
+        const char* end = text_end(line);
+        if (rest < end)
+            note(reader, reader.line, NoteKind::Reading, "text after the byte count is ignored: \"%s\"",
+                 quoted(rest, end).text);
+    }
+}
+
+struct Tokens {
+    const char* high;
+    const char* high_end;
+    const char* low;
+    const char* low_end;
+};
+
+// The two tokens of a data line: up to 4 characters for bits 47..32, then up
+// to 8 for bits 31..0. False when the line has fewer than two tokens.
+bool scan_data_line(const Line& line, Tokens& tokens)
+{
+    tokens.high = skip_space(line.text.data());
+    tokens.high_end = token_end(tokens.high, HIGH_TOKEN_LENGTH);
+    tokens.low = skip_space(tokens.high_end);
+    tokens.low_end = token_end(tokens.low, LOW_TOKEN_LENGTH);
+    return tokens.high_end != tokens.high && tokens.low_end != tokens.low;
+}
+
+// Twelve digits without a gap are the word whole; any other run longer than
+// the first token's 4 characters is split where the token is cut.
+void note_data_line(Reader& reader, const Line& line, const Tokens& t, std::uint32_t high_part, std::uint32_t low_part)
+{
+    constexpr int JOINED_LENGTH = HIGH_TOKEN_LENGTH + LOW_TOKEN_LENGTH;
+    const int at = reader.line;
+    const bool joined = t.low == t.high_end;
+    const char* run_end = token_end(t.low_end, LINE_CAPACITY);  // the rest of the second token's run
+    if (joined && run_end == t.low_end && t.low_end - t.high != JOINED_LENGTH)
+        note(reader, at, NoteKind::Reading,
+             "\"%s\" is cut after its %dth character and read as two tokens, %s and %s",
+             quoted(t.high, t.low_end).text, HIGH_TOKEN_LENGTH, quoted(t.high, t.high_end).text,
+             quoted(t.low, t.low_end).text);
+    if (run_end != t.low_end)
+        note(reader, at, NoteKind::Reading, "\"%s\" is cut after %d characters: \"%s\" is ignored",
+             quoted(joined ? t.high : t.low, run_end).text, joined ? JOINED_LENGTH : LOW_TOKEN_LENGTH,
+             quoted(t.low_end, run_end).text);
+    if (has_non_digit(t.high, t.high_end) || has_non_digit(t.low, t.low_end))
+        note(reader, at, NoteKind::Reading,
+             "\"%s\" and \"%s\" hold characters that are not hex digits, each read as a 0 digit: %04X %08X",
+             quoted(t.high, t.high_end).text, quoted(t.low, t.low_end).text, high_part, low_part);
+    const char* rest = run_end;
+    while (*rest != '\0' && is_space(*rest)) ++rest;
+    const char* end = text_end(line);
+    if (rest < end) {
+        if (*rest == '\0')
+            note(reader, at, NoteKind::Reading, "a NUL byte ends what is read of the line: \"%s\" is ignored",
+                 quoted(rest, end).text);
+        else
+            note(reader, at, NoteKind::Reading, "text after the second token is ignored: \"%s\"", quoted(rest, end).text);
+    }
+}
+
+// -1 when there is no further line, 0 when a header was read, 1 at a read error.
+int read_block_header(Reader& reader, BlockHeader& header)
 {
     Line line;
-    if (!read_line(input, line)) return -1;
-    header.width_code = static_cast<std::uint8_t>(
-        header_field(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH));
+    const LineRead read = read_line(reader, line);
+    if (read != LineRead::Line) return read == LineRead::End ? -1 : 1;
+    header.width_code = static_cast<std::uint8_t>(header_field(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH));
     for (std::size_t i = 0; i < header.tag_bytes.size(); ++i)
-        header.tag_bytes[i] = static_cast<std::uint8_t>(header_field(
-            line, TAG_BYTES_AT + static_cast<int>(i) * BYTE_FIELD_LENGTH, BYTE_FIELD_LENGTH));
+        header.tag_bytes[i] = static_cast<std::uint8_t>(
+            header_field(line, TAG_BYTES_AT + static_cast<int>(i) * BYTE_FIELD_LENGTH, BYTE_FIELD_LENGTH));
     const std::int16_t width = header.width_code >> 2;
     header.start_address = header_field(line, START_ADDRESS_AT, width);
     header.byte_count = header_field(line, START_ADDRESS_AT + width, width);
+    if (reader.notes != nullptr) note_header(reader, line, header);
     return 0;
 }
 
-int read_block_words(CharSource& input, const BlockHeader& header,
-                     std::uint32_t bank_address, WordTable& table, int& next_word_index)
+// The block's data lines into the table from entry `next_word_index` on.
+bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t bank_address, WordTable& table,
+                      Message& error)
 {
     std::uint32_t address = header.start_address;
     for (std::uint32_t n = header.byte_count / WORD_BYTES; n > 0; --n, ++address) {
         Line line;
-        if (!read_line(input, line)) fail("ERROR: Premature EOF in input file\n");
-        std::uint32_t high_part;
-        std::uint32_t low_part;
-        if (!scan_data_line(line, high_part, low_part)) return -1;
-        if (next_word_index == WORD_TABLE_SIZE)
-            fail("ERROR: more than 256 words in input file\n");
-        WordEntry& entry = table[next_word_index++];
+        const LineRead read = read_line(reader, line);
+        if (read == LineRead::Failed) return read_failure(reader, error);
+        if (read == LineRead::End) return fault(reader, error, reader.next_line, "ERROR: Premature EOF in input file");
+        Tokens tokens;
+        if (!scan_data_line(line, tokens)) return fault(reader, error, reader.line, "ERROR: data format in input file");
+        if (reader.next_word_index == WORD_TABLE_SIZE)
+            return fault(reader, error, reader.line, "ERROR: more than 256 words in input file");
+        const std::uint32_t high_part = parse_hex_field(tokens.high, static_cast<std::int16_t>(tokens.high_end - tokens.high));
+        const std::uint32_t low_part = parse_hex_field(tokens.low, static_cast<std::int16_t>(tokens.low_end - tokens.low));
+        if (reader.notes != nullptr) {
+            note_data_line(reader, line, tokens, high_part, low_part);
+            reader.notes->word_lines[static_cast<std::size_t>(reader.next_word_index)] = reader.line;
+        }
+        WordEntry& entry = table[static_cast<std::size_t>(reader.next_word_index++)];
         entry.bank_flag = address >= bank_address ? 1 : 0;
         entry.address = address;
         entry.low_part = low_part;
         entry.high_part = high_part;
     }
-    return 0;
+    return true;
 }
 
-namespace {
-
-void read_blocks(CharSource& source, std::uint32_t bank_address, WordTable& table)
+void note_bytes_after_mark(Reader& reader)
 {
-    int next_word_index = 0;
+    const unsigned char* rest = nullptr;
+    std::size_t size = 0;
+    if (!bytes_after_mark(reader.source, rest, size)) return;
+    for (std::size_t i = 0; i < size; ++i)
+        if (!is_space(static_cast<char>(rest[i]))) {
+            note(reader, reader.next_line, NoteKind::Reading,
+                 "a byte 0x1A ends the input here: the %zu bytes after it are never read", size);
+            return;
+        }
+}
+
+void open_reader(Reader& reader, const char* name, StackedNotes* notes)
+{
+    reader.name = name;
+    reader.notes = notes;
+    reader.line = 0;
+    reader.next_line = 1;
+    reader.cut_line = false;
+    reader.next_word_index = 0;
+    if (notes != nullptr) clear_notes(*notes);
+}
+
+bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, Message& error)
+{
     BlockHeader header;
-    while (read_block_header(source, header) == 0) {
-        if (read_block_words(source, header, bank_address, table, next_word_index) != 0)
-            fail("ERROR: data format in input file\n");
+    for (;;) {
+        const int read = read_block_header(reader, header);
+        if (read < 0) break;
+        if (read > 0) return read_failure(reader, error);
+        if (!read_block_words(reader, header, bank_address, table, error)) return false;
     }
+    if (reader.notes != nullptr) note_bytes_after_mark(reader);
+    return true;
 }
 
 } // namespace
 
-void read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address,
-                       WordTable& table)
+bool read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address, WordTable& table,
+                       Message& error)
 {
-    CharSource source;
-    open_char_source(source, input, name);
-    read_blocks(source, bank_address, table);
+    Reader reader;
+    open_char_source(reader.source, input);
+    open_reader(reader, name, nullptr);
+    return read_blocks(reader, bank_address, table, error);
 }
 
-void read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table)
+bool read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table,
+                        Message& error, StackedNotes* notes)
 {
-    CharSource source;
-    open_memory_source(source, bytes, size);
-    read_blocks(source, bank_address, table);
+    Reader reader;
+    open_memory_source(reader.source, bytes, size);
+    open_reader(reader, "", notes);
+    return read_blocks(reader, bank_address, table, error);
+}
+
+BlockHeader read_header_line(const char* bytes, std::size_t size)
+{
+    Reader reader;
+    open_memory_source(reader.source, bytes, size);
+    open_reader(reader, "", nullptr);
+    BlockHeader header{};
+    read_block_header(reader, header);
+    return header;
 }

@@ -6,7 +6,9 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <system_error>
 
 #include "walk_support.h"
 #include "test_support.h"
@@ -51,6 +53,7 @@ TEST(EndToEnd, WritesTheRecordingOfTheWords)
 {
     TempDir dir;
     write_file(dir.file("prog.stk"), TWO_WORDS);
+    write_file(dir.file("prog.s0"), std::string(200000, 'x'));  // longer than any recording: emptied first
     const RunResult run = run_quorin_binary(dir.path, {"prog", "0x20000"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -130,6 +133,60 @@ TEST(EndToEnd, OutputThatCannotBeCreated)
     write_file(dir.file("prog.stk"), TWO_WORDS);
     std::filesystem::create_directory(dir.file("prog.s0"));
     expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), "ERROR: Can't open output file prog.s0\n");
+}
+
+// ROOT_NAME.s0 and ROOT_NAME.stk as one file, by a link either way: the run
+// stops before the output is emptied, and both names keep their bytes.
+TEST(EndToEnd, OutputThatIsTheInputIsRefusedAndLeftAlone)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&, std::error_code&)> link;
+    };
+    const Case cases[] = {
+        {"output a hard link to the input",
+         [](const TempDir& d, std::error_code& e) { fs::create_hard_link(d.file("prog.stk"), d.file("prog.s0"), e); }},
+        {"output a symbolic link to the input",
+         [](const TempDir& d, std::error_code& e) { fs::create_symlink("prog.stk", d.file("prog.s0"), e); }},
+        {"output a link to the input through a folder",
+         [](const TempDir& d, std::error_code& e) {
+             fs::create_directory(d.file("sub"), e);
+             if (!e) fs::create_symlink("../prog.stk", d.file("sub/link.stk"), e);
+             if (!e) fs::create_symlink("sub/link.stk", d.file("prog.s0"), e);
+         }},
+        {"input a symbolic link to the output",
+         [](const TempDir& d, std::error_code& e) {
+             fs::rename(d.file("prog.stk"), d.file("prog.s0"), e);
+             if (!e) fs::create_symlink("prog.s0", d.file("prog.stk"), e);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("prog.stk"), TWO_WORDS);
+        std::error_code error;
+        c.link(dir, error);
+#ifdef _WIN32
+        // Symbolic links need a privilege that a Windows user may lack.
+        if (error) continue;
+#endif
+        ASSERT_FALSE(error) << error.message();
+        expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}),
+                       "ERROR: output file prog.s0 is the input file prog.stk\n");
+        EXPECT_EQ(read_file(dir.file("prog.stk")), TWO_WORDS);
+        EXPECT_EQ(read_file(dir.file("prog.s0")), TWO_WORDS);
+    }
+    // A link to any other file is written through, as before.
+    TempDir dir;
+    write_file(dir.file("prog.stk"), TWO_WORDS);
+    write_file(dir.file("other.stk"), TWO_WORDS);
+    std::error_code error;
+    fs::create_hard_link(dir.file("other.stk"), dir.file("prog.s0"), error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_EQ(run_quorin_binary(dir.path, {"prog", "2000"}).status, 0);
+    EXPECT_EQ(read_file(dir.file("other.stk")).size(), 114700u);
+    EXPECT_EQ(read_file(dir.file("prog.stk")), TWO_WORDS);
 }
 
 TEST(EndToEnd, FailedWriteIsReported)

@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "char_source.h"
 #include "stacked_reader.h"
 #include "test_support.h"
 
 namespace {
-
-using ::testing::ExitedWithCode;
 
 // A block header of width code 0x20: start address and byte count of 8 digits.
 std::string header(std::uint32_t start, std::uint32_t bytes, const char* end = "\r\n")
@@ -27,15 +26,24 @@ void expect_entry(const WordTable& table, int index, std::uint8_t bank, std::uin
     EXPECT_EQ(e.low_part, low) << "entry " << index;
 }
 
-BlockHeader parse_header(std::string line)
+BlockHeader parse_header(const std::string& line) { return read_header_line(line.data(), line.size()); }
+
+// The verdict of reading `input` from a stream, as quorin reads it.
+struct Read {
+    bool read;
+    std::string message;
+    int words;
+};
+
+Read read_verdict(std::string input)
 {
-    std::FILE* input = memory_stream(line);
-    CharSource source;
-    open_char_source(source, input, "memory.stk");
-    BlockHeader h{};
-    EXPECT_EQ(read_block_header(source, h), 0);
-    std::fclose(input);
-    return h;
+    WordTable table;
+    mark_table_empty(table);
+    std::FILE* stream = memory_stream(input);
+    Message error{};
+    const bool read = read_stacked_file(stream, "memory.stk", 0, table, error);
+    std::fclose(stream);
+    return {read, read ? "" : error.text, count_words(table)};
 }
 
 TEST(StackedReader, WorkedExample)
@@ -175,7 +183,6 @@ TEST(StackedReader, FillsAllTableEntries)
     expect_entry(table, 255, 1, 255, 1, 5);
 }
 
-// The run-ending faults: one message, status 1.
 // The reader refills its buffer every CHAR_SOURCE_REFILL bytes: a header
 // line, a data token and a CR LF pair that straddle a refill read as they do
 // anywhere else.
@@ -196,34 +203,42 @@ TEST(StackedReader, LinesAcrossTheRefillBoundary)
     }
 }
 
-TEST(StackedReaderDeathTest, Faults)
+// The faults that stop the run, each with quorin's message; the words
+// before the fault stay stored.
+TEST(StackedReader, Faults)
 {
     struct Case {
         const char* name;
         std::string input;
         const char* message;
+        int words;
     };
     std::string too_many = header(0, 257 * 6);
     for (int i = 0; i < 257; ++i) too_many += "0001 00000001\n";
     const Case cases[] = {
-        {"ends after header", header(0, 6), "^ERROR: Premature EOF in input file\n$"},
-        {"ends inside block", header(0, 12) + "000000000001\r\n", "^ERROR: Premature EOF in input file\n$"},
+        {"ends after header", header(0, 6), "ERROR: Premature EOF in input file", 0},
+        {"ends inside block", header(0, 12) + "000000000001\r\n", "ERROR: Premature EOF in input file", 1},
         {"mark inside block", header(0, 12) + "000000000001\r\n\x1A" "000000000002\r\n",
-         "^ERROR: Premature EOF in input file\n$"},
-        {"one token", header(0, 6) + "1234\r\n", "^ERROR: data format in input file\n$"},
+         "ERROR: Premature EOF in input file", 1},
+        {"one token", header(0, 6) + "1234\r\n", "ERROR: data format in input file", 0},
         {"blank data line", header(0, 12) + "000000000001\r\n\r\n000000000002\r\n",
-         "^ERROR: data format in input file\n$"},
+         "ERROR: data format in input file", 1},
         {"NUL before second token", header(0, 6) + std::string("1234\0 5678\n", 11),
-         "^ERROR: data format in input file\n$"},
-        {"255 characters then more data", header(0, 12) + "1234 5678" + std::string(246, ' ') +
-                                              "\n000000000002\n",
-         "^ERROR: data format in input file\n$"},
-        {"257 words", too_many, "^ERROR: more than 256 words in input file\n$"},
+         "ERROR: data format in input file", 0},
+        {"255 characters then more data", header(0, 12) + "1234 5678" + std::string(246, ' ') + "\n000000000002\n",
+         "ERROR: data format in input file", 1},
+        {"257 words", too_many, "ERROR: more than 256 words in input file", 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(read_words(c.input, 0), ExitedWithCode(1), c.message);
+        const Read read = read_verdict(c.input);
+        EXPECT_FALSE(read.read);
+        EXPECT_EQ(read.message, c.message);
+        EXPECT_EQ(read.words, c.words);
     }
+    const Read good = read_verdict(header(0, 6) + "000000000001");
+    EXPECT_TRUE(good.read);
+    EXPECT_EQ(good.words, 1);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // Drives the stages of a run on arbitrary input: the first 4 bytes give
-// BANK_ADDR (little endian), the rest is the stacked file. Checked on every
-// input: a failure is one of the tool's messages, one line; a success leaves
-// a table of 1 to 224 words as a prefix and exactly 114,700 bytes of
-// well-formed records that carry the image. ASan watches the table and the
-// image, each allocated on its own.
+// BANK_ADDR (little endian), the rest is the stacked file. The stages return
+// their verdict; none of them may end the process (fail() aborts here).
+// Checked on every input: a failure is one of the tool's messages, one line;
+// a success leaves a table of 1 to 224 words as a prefix and exactly 114,700
+// bytes of well-formed records that carry the image; and the reader asked for
+// its notes (as quorin-inspect --check-stk asks) reads the same words with
+// the same verdict. ASan watches the table and the image, each allocated on
+// its own.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_fail.h"
 #include "run.h"
 #include "srecord_reader.h"
+#include "stacked_notes.h"
+#include "stacked_reader.h"
 #include "stream_sequencer.h"
 
 namespace {
@@ -21,15 +25,15 @@ namespace {
 bool is_tool_message(const std::string& message)
 {
     static const char* const fixed[] = {
-        "ERROR: Premature EOF in input file\n",
-        "ERROR: data format in input file\n",
-        "ERROR: more than 256 words in input file\n",
-        "ERROR: no program words in input file\n",
+        "ERROR: Premature EOF in input file",
+        "ERROR: data format in input file",
+        "ERROR: more than 256 words in input file",
+        "ERROR: no program words in input file",
     };
     for (const char* text : fixed)
         if (message == text) return true;
     for (int words = MAX_WORDS + 1; words <= WORD_TABLE_SIZE; ++words)
-        if (message == "ERROR: " + std::to_string(words) + " words in input file, at most 224 fit the clock image\n")
+        if (message == "ERROR: " + std::to_string(words) + " words in input file, at most 224 fit the clock image")
             return true;
     return false;
 }
@@ -51,6 +55,30 @@ void check_records(const SRecordText& text, const ClockImage& image)
     check(decoded->bytes == image.bytes, "records carry the image");
 }
 
+// Noting the readings must change nothing of what is read.
+void check_notes_change_nothing(const std::uint8_t* bytes, std::size_t size, std::uint32_t bank_address,
+                                const WordTable& table, bool read, const Message& error)
+{
+    const auto noted = std::make_unique<WordTable>();
+    const auto notes = std::make_unique<StackedNotes>();
+    mark_table_empty(*noted);
+    Message noted_error;
+    const bool noted_read = read_stacked_bytes(reinterpret_cast<const char*>(bytes), size, bank_address, *noted,
+                                               noted_error, notes.get());
+    check(noted_read == read, "the same verdict with notes");
+    if (!read) check(std::strcmp(noted_error.text, error.text) == 0, "the same message with notes");
+    const int words = count_words(table);
+    check(count_words(*noted) == words, "the same word count with notes");
+    for (int i = 0; i < words; ++i) {
+        const WordEntry& a = table[static_cast<std::size_t>(i)];
+        const WordEntry& b = (*noted)[static_cast<std::size_t>(i)];
+        check(a.bank_flag == b.bank_flag && a.address == b.address && a.high_part == b.high_part &&
+                  a.low_part == b.low_part,
+              "the same words with notes");
+    }
+    check(notes->count >= 0 && notes->count <= MAX_STACKED_NOTES, "notes within their array");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -69,18 +97,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::FILE* input = fmemopen(input_bytes.get(), size - 4, "rb");
     if (input == nullptr) return 0;
-    fail_catcher.armed = true;
-    if (setjmp(fail_catcher.jump) == 0) {
-        make_recording(input, "fuzz.stk", bank_address, *table, *image, *text);
-        fail_catcher.armed = false;
+    Message error;
+    const bool made = make_recording(input, "fuzz.stk", bank_address, *table, *image, *text, error);
+    {
+        // The reader's verdict alone: make_recording adds the word count's.
+        const auto plain = std::make_unique<WordTable>();
+        mark_table_empty(*plain);
+        Message plain_error;
+        const bool read = read_stacked_bytes(reinterpret_cast<const char*>(input_bytes.get()), size - 4, bank_address,
+                                             *plain, plain_error);
+        check_notes_change_nothing(input_bytes.get(), size - 4, bank_address, *plain, read, plain_error);
+    }
+    if (made) {
         const int words = count_words(*table);
         check(words >= 1 && words <= MAX_WORDS, "word count");
         for (int i = 0; i < WORD_TABLE_SIZE; ++i)
             check(((*table)[static_cast<std::size_t>(i)].bank_flag == BANK_EMPTY) == (i >= words), "filled prefix");
         check_records(*text, *image);
     } else {
-        fail_catcher.armed = false;
-        check(is_tool_message(fail_catcher.message), "failure message is one of the tool's");
+        check(is_tool_message(error.text), "failure message is one of the tool's");
     }
     std::fclose(input);
     return 0;

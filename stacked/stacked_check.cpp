@@ -1,0 +1,87 @@
+#include "stacked_check.h"
+
+#include <cstdlib>
+
+#include "frame_layout.h"
+#include "stacked_reader.h"
+#include "stream_layout.h"
+
+namespace {
+
+// What the table's words come to in the target, beyond what the reader
+// noted: the address bits a frame drops, and two words at one address.
+void note_word(const StackedCheck& check, const StackedNotes& reading, int index, StackedNotes& findings)
+{
+    const WordEntry& word = check.table[static_cast<std::size_t>(index)];
+    const int line = reading.word_lines[static_cast<std::size_t>(index)];
+    if ((word.address & ~ADDRESS_MASK) != 0)
+        add_note(findings, line, NoteKind::Reading,
+                 "address %X has more bits than the 24 a frame carries: the word is written at %06X", word.address,
+                 word.address & ADDRESS_MASK);
+    for (int earlier = 0; earlier < index; ++earlier) {
+        const WordEntry& other = check.table[static_cast<std::size_t>(earlier)];
+        if (((other.address ^ word.address) & ADDRESS_MASK) == 0) {
+            add_note(findings, line, NoteKind::Reading,
+                     "a second word at address %06X, the first on line %d: both are written there, this one last",
+                     word.address & ADDRESS_MASK, reading.word_lines[static_cast<std::size_t>(earlier)]);
+            return;
+        }
+    }
+}
+
+void add_reading(const StackedNote& note, int last_word_line, StackedNotes& findings)
+{
+    if (note.kind == NoteKind::Reading)
+        add_note(findings, note.line, note.kind, "%s", note.text.text);
+    else if (note.line > last_word_line)
+        add_note(findings, note.line, note.kind, "text after the last block, never read as words: \"%s\"",
+                 note.text.text);
+    else
+        add_note(findings, note.line, note.kind,
+                 "not a block header, though read as one: its width code is below 4, so it is a block without "
+                 "words: \"%s\"",
+                 note.text.text);
+}
+
+} // namespace
+
+bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check)
+{
+    auto* reading = static_cast<StackedNotes*>(std::malloc(sizeof(StackedNotes)));
+    StackedNotes& findings = check.findings;
+    clear_notes(findings);
+    mark_table_empty(check.table);
+    check.words = 0;
+    if (reading == nullptr) {
+        add_note(findings, 0, NoteKind::Reading, "ERROR: can't allocate memory for the check");
+        return false;
+    }
+    Message fault;
+    const bool read = read_stacked_bytes(bytes, size, bank_address, check.table, fault, reading);
+    check.words = count_words(check.table);
+    const int last_word_line = check.words > 0 ? reading->word_lines[static_cast<std::size_t>(check.words - 1)] : 0;
+
+    // The reader's notes and the words' in line order: both come in it.
+    int next = 0;
+    for (int w = 0; w < check.words; ++w) {
+        const int line = reading->word_lines[static_cast<std::size_t>(w)];
+        for (; next < reading->count && reading->notes[static_cast<std::size_t>(next)].line <= line; ++next)
+            add_reading(reading->notes[static_cast<std::size_t>(next)], last_word_line, findings);
+        note_word(check, *reading, w, findings);
+    }
+    for (; next < reading->count; ++next)
+        add_reading(reading->notes[static_cast<std::size_t>(next)], last_word_line, findings);
+    findings.dropped += reading->dropped;
+
+    if (!read)
+        add_note(findings, reading->stop_line, NoteKind::Reading, "quorin stops here: %s", fault.text);
+    else if (check.words == 0)
+        add_note(findings, 0, NoteKind::Reading, "no program words: quorin refuses the file");
+    else if (check.words > MAX_WORDS)
+        add_note(findings, reading->word_lines[MAX_WORDS], NoteKind::Reading,
+                 "word %d: at most %d words fit the clock image, so quorin refuses the file", MAX_WORDS + 1,
+                 MAX_WORDS);
+    findings.word_lines = reading->word_lines;
+    std::free(reading);
+    return findings.count == 0 && findings.dropped == 0;
+}

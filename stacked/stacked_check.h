@@ -1,0 +1,22 @@
+// A stacked file checked before its recording is made: read exactly as quorin
+// reads it, with every reading that differs from what the text plainly says
+// (stacked_notes.h), two words that land on one address, an address wider
+// than a frame carries, and whatever makes quorin refuse the file, each at
+// its line, in line order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "stacked_notes.h"
+#include "word_table.h"
+
+struct StackedCheck {
+    StackedNotes findings;  // line 0: the file as a whole
+    WordTable table;        // the words as quorin reads them
+    int words;
+};
+
+// True when nothing was found: quorin takes the file and reads every word
+// as its text says.
+bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check);

@@ -1,0 +1,39 @@
+// What the stacked reader reads otherwise than a file's text plainly says, as
+// it applies its rules: a third token ignored, a token cut, a character that
+// is not a hex digit read as 0, a byte count that leaves bytes over, a line
+// that is no header read as a block without words. The reader notes them only
+// when asked to; quorin never asks.
+#pragma once
+
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+
+#include "message.h"
+#include "word_table.h"
+
+constexpr int MAX_STACKED_NOTES = 512;
+
+enum class NoteKind : std::uint8_t {
+    Reading,      // a rule that reads the text otherwise than it looks
+    SkippedLine,  // a line of text read as a header of a block without words
+};
+
+struct StackedNote {
+    int line;  // the file's line, counted from 1 by its line feeds
+    NoteKind kind;
+    Message text;
+};
+
+struct StackedNotes {
+    int count;    // notes held
+    int dropped;  // notes beyond MAX_STACKED_NOTES, counted only
+    std::array<StackedNote, MAX_STACKED_NOTES> notes;
+    std::array<int, WORD_TABLE_SIZE> word_lines;  // the line of each stored word
+    int stop_line;  // where the reader stopped at a fault, else 0
+};
+
+void clear_notes(StackedNotes& notes);
+// A note beyond MAX_STACKED_NOTES is only counted.
+void add_note(StackedNotes& notes, int line, NoteKind kind, const char* format, ...) PRINTF_FORMAT(4, 5);
+void add_note_v(StackedNotes& notes, int line, NoteKind kind, const char* format, std::va_list args);

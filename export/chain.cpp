@@ -1,25 +1,24 @@
 #include "chain.h"
 
-
 #include "recording.h"
 #include "stream_layout.h"
 
 namespace {
 
-// One device's register in a scan: `length` levels of `tdi` and, when
-// `check`, the instruction capture expected at its two lowest bits.
-void append_register(ScanVector& scan, const std::uint64_t* tdi, std::int32_t length, bool check)
-{
-    const std::int32_t at = scan.length;
-    append_levels(scan, tdi, length);
-    if (!check) return;
-    set_vector_bit(scan.tdo, at);  // bit 0 captures 1
-    set_vector_bit(scan.mask, at);
-    if (length > 1) set_vector_bit(scan.mask, at + 1);  // bit 1 captures 0
-}
-
 constexpr std::uint64_t ALL_ONES[(MAX_IR_LENGTH + 63) / 64] = {~std::uint64_t{0}};
 constexpr std::uint64_t ZERO = 0;
+
+void set_vector_bit(std::array<std::uint64_t, SCAN_VECTOR_WORDS>& bits, std::int32_t k)
+{
+    bits[static_cast<std::size_t>(k / 64)] |= std::uint64_t{1} << (k % 64);
+}
+
+// TDO at clock `at` must be `level`.
+void expect(ScanVector& scan, std::int32_t at, bool level)
+{
+    if (level) set_vector_bit(scan.tdo, at);
+    set_vector_bit(scan.mask, at);
+}
 
 } // namespace
 
@@ -34,21 +33,11 @@ Chain target_alone()
 
 ExportOptions default_export_options() { return {target_alone(), true, 0}; }
 
-ChainSides chain_sides(const Chain& chain)
-{
-    ChainSides sides{chain.device_count - chain.target - 1, chain.target, 0, 0};
-    for (int d = 0; d < chain.device_count; ++d) {
-        const std::int32_t length = chain.ir_lengths[static_cast<std::size_t>(d)];
-        if (d < chain.target) sides.ir_bits_behind += length;
-        if (d > chain.target) sides.ir_bits_ahead += length;
-    }
-    return sides;
-}
-
 std::int32_t chain_ir_length(const Chain& chain)
 {
-    const ChainSides sides = chain_sides(chain);
-    return sides.ir_bits_ahead + chain.ir_lengths[static_cast<std::size_t>(chain.target)] + sides.ir_bits_behind;
+    std::int32_t length = 0;
+    for (int d = 0; d < chain.device_count; ++d) length += chain.ir_lengths[static_cast<std::size_t>(d)];
+    return length;
 }
 
 std::int32_t chain_dr_length(const Chain& chain, std::int32_t target_dr_length)
@@ -72,52 +61,61 @@ void append_levels(ScanVector& scan, const std::uint64_t* levels, std::int32_t c
     scan.length += count;
 }
 
-void append_vector(ScanVector& scan, const ScanVector& part)
+ChainScan chain_scan(const Chain& chain, bool instruction, const std::uint64_t* levels, std::int32_t length,
+                     ScanChecks checks)
 {
-    const std::int32_t at = scan.length;
-    append_levels(scan, part.tdi.data(), part.length);
-    for (std::int32_t k = 0; k < part.length; ++k) {
-        if (vector_bit(part.tdo, k)) set_vector_bit(scan.tdo, at + k);
-        if (vector_bit(part.mask, k)) set_vector_bit(scan.mask, at + k);
+    ChainScan scan{};
+    ScanVector& whole = scan.whole;
+    if (checks.known_levels) append_levels(whole, &CHECK_PATTERN, CHECK_BITS);
+    // What the registers captured leaves first, the register nearest TDO
+    // first, while the scan's own levels take their places.
+    std::int32_t captured = 0;
+    for (int d = chain.device_count - 1; d >= 0; --d) {
+        const bool target = d == chain.target;
+        const std::int32_t bits = target ? length : instruction ? chain.ir_lengths[static_cast<std::size_t>(d)] : 1;
+        if (target) scan.target_at = whole.length;
+        append_levels(whole, target ? levels : instruction ? ALL_ONES : &ZERO, bits);
+        if (instruction && checks.captures) {
+            expect(whole, captured, true);
+            if (bits > 1) expect(whole, captured + 1, false);
+        }
+        captured += bits;
     }
-}
-
-ScanVector ir_padding(const Chain& chain, bool ahead, bool check)
-{
-    ScanVector scan{};
-    const int first = ahead ? chain.device_count - 1 : chain.target - 1;
-    const int last = ahead ? chain.target + 1 : 0;
-    for (int d = first; d >= last; --d)
-        append_register(scan, ALL_ONES, chain.ir_lengths[static_cast<std::size_t>(d)], check);
+    if (checks.known_levels)
+        for (std::int32_t k = 0; k < CHECK_BITS; ++k) expect(whole, captured + k, (CHECK_PATTERN >> k & 1) != 0);
     return scan;
 }
 
-ScanVector dr_padding(const Chain& chain, bool ahead)
+ScanVector scan_slice(const ScanVector& scan, std::int32_t from, std::int32_t length)
 {
-    const ChainSides sides = chain_sides(chain);
-    ScanVector scan{};
-    const std::int32_t devices = ahead ? sides.devices_ahead : sides.devices_behind;
-    for (std::int32_t d = 0; d < devices; ++d) append_levels(scan, &ZERO, 1);
-    return scan;
+    ScanVector slice{};
+    slice.length = length;
+    const auto words = [&](const std::array<std::uint64_t, SCAN_VECTOR_WORDS>& bits,
+                           std::array<std::uint64_t, SCAN_VECTOR_WORDS>& into) {
+        for (std::int32_t k = 0; k < length; k += 64) {
+            const auto index = static_cast<std::size_t>((from + k) / 64);
+            const int shift = (from + k) % 64;
+            std::uint64_t word = bits[index] >> shift;
+            if (shift != 0 && index + 1 < bits.size()) word |= bits[index + 1] << (64 - shift);
+            if (length - k < 64) word &= (std::uint64_t{1} << (length - k)) - 1;
+            into[static_cast<std::size_t>(k / 64)] = word;
+        }
+    };
+    words(scan.tdi, slice.tdi);
+    words(scan.tdo, slice.tdo);
+    words(scan.mask, slice.mask);
+    return slice;
 }
 
-ScanVector target_instruction(const std::uint64_t* levels, std::int32_t length, bool check)
-{
-    ScanVector scan{};
-    append_register(scan, levels, length, check);
-    return scan;
-}
-
-std::int64_t playing_clocks(const DecodedRecording& recording, const Chain& chain, std::int32_t data_scan_extra_bits)
+std::int64_t playing_clocks(const DecodedRecording& recording, const Chain& chain, ScanExtraBits extra_bits)
 {
     std::int64_t clocks = PLAYER_RESET_CLOCKS + PLAYER_RESET_TO_IDLE_CLOCKS + PLAYER_RESET_CLOCKS;
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
         if (is_instruction(scan.role))
-            clocks += chain_ir_length(chain) + PLAYER_IR_SCAN_EXTRA_CLOCKS;
+            clocks += chain_ir_length(chain) + extra_bits.instruction + PLAYER_IR_SCAN_EXTRA_CLOCKS;
         else
-            clocks += chain_dr_length(chain, scan.length) + data_scan_extra_bits + PLAYER_DR_SCAN_EXTRA_CLOCKS;
+            clocks += chain_dr_length(chain, scan.length) + extra_bits.data + PLAYER_DR_SCAN_EXTRA_CLOCKS;
     }
     return clocks;
 }
-

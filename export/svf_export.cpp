@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hex_digits.h"
+#include "stream_layout.h"
 
 namespace {
 
@@ -50,11 +51,20 @@ char* put_svf_hex(char* at, const std::uint64_t* bits, std::int32_t length)
     return at;
 }
 
+// "NAME LENGTH": the command and its length in decimal.
 char* put_prefix(char* at, const char* name, std::int32_t length)
 {
-    char prefix[PREFIX_ROOM];
-    const int size = std::snprintf(prefix, sizeof prefix, "%s %d", name, static_cast<int>(length));
-    return put_text(at, prefix, static_cast<std::size_t>(size));
+    at = put_text(at, name);
+    *at++ = ' ';
+    char digits[12];
+    int count = 0;
+    auto value = static_cast<std::uint32_t>(length);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *at++ = digits[--count];
+    return at;
 }
 
 bool any_bit(const ScanVector& scan)
@@ -64,7 +74,8 @@ bool any_bit(const ScanVector& scan)
     return false;
 }
 
-// "NAME LENGTH TDI (..)" and, when any TDO bit is checked, "TDO (..) MASK (..)".
+// "NAME LENGTH TDI (..)" and, when any TDO bit is checked, "TDO (..) MASK (..)":
+// every scan command and every header and trailer.
 void put_command(OutBuffer& out, const char* name, const ScanVector& scan)
 {
     char* const start = reserve(out, command_room(scan.length));
@@ -82,11 +93,27 @@ void put_command(OutBuffer& out, const char* name, const ScanVector& scan)
     out.size += static_cast<std::size_t>(at - start);
 }
 
-// A header or trailer only where there are devices to pad: a player starts
-// with none, so the file for the target alone has none either.
-void put_padding(OutBuffer& out, const char* name, const ScanVector& scan)
+// The parts of a scan through the chain that the player adds to every scan
+// of its kind: the header, shifted first (the check levels, then the devices
+// between the target and TDO), and the trailer (the devices between TDI and
+// the target). They depend only on the chain and the target's length, so
+// they are written once. Only where there is something to shift: a player
+// starts with none, so an unchecked file for the target alone has none.
+void put_header_and_trailer(OutBuffer& out, const char* header, const char* trailer, const ChainScan& scan,
+                            std::int32_t length)
 {
-    if (scan.length > 0) put_command(out, name, scan);
+    const std::int32_t trailer_at = scan.target_at + length;
+    if (scan.target_at > 0) put_command(out, header, scan_slice(scan.whole, 0, scan.target_at));
+    if (scan.whole.length > trailer_at)
+        put_command(out, trailer, scan_slice(scan.whole, trailer_at, scan.whole.length - trailer_at));
+}
+
+// The target's own part of the scan of `levels`.
+ScanVector target_part(const Chain& chain, bool instruction, const std::uint64_t* levels, std::int32_t length,
+                       ScanChecks checks)
+{
+    const ChainScan scan = chain_scan(chain, instruction, levels, length, checks);
+    return scan_slice(scan.whole, scan.target_at, length);
 }
 
 void put_comment(OutBuffer& out, const char* source_name)
@@ -110,6 +137,7 @@ void put_comment(OutBuffer& out, const char* source_name)
 void write_svf(const DecodedRecording& recording, const char* source_name, const ExportOptions& options, OutBuffer& out)
 {
     const Chain& chain = options.chain;
+    const ScanChecks checks{options.check_tdo, options.check_tdo};
     put_comment(out, source_name);
     if (options.tck_hz != 0) {
         char frequency[48];
@@ -117,39 +145,22 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
         put(out, frequency, static_cast<std::size_t>(size));
     }
     put(out, SVF_END_STATES);
-    put_padding(out, SVF_HIR, ir_padding(chain, true, options.check_tdo));
-    put_padding(out, SVF_TIR, ir_padding(chain, false, options.check_tdo));
-    put_padding(out, SVF_HDR, dr_padding(chain, true));
-    put_padding(out, SVF_TDR, dr_padding(chain, false));
+    constexpr std::uint64_t NONE[(FRAME_LENGTH + 63) / 64] = {};
+    const std::int32_t ir_length = chain.ir_lengths[static_cast<std::size_t>(chain.target)];
+    put_header_and_trailer(out, SVF_HIR, SVF_TIR, chain_scan(chain, true, NONE, ir_length, checks), ir_length);
+    put_header_and_trailer(out, SVF_HDR, SVF_TDR, chain_scan(chain, false, NONE, FRAME_LENGTH, checks), FRAME_LENGTH);
     put(out, SVF_START);
-
-    // Data scans all have the frame's length: their prefix is made once.
-    char sdr_prefix[PREFIX_ROOM + sizeof SVF_TDI];
-    std::size_t sdr_prefix_size = 0;
-    std::int32_t sdr_length = -1;
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
-        if (is_instruction(scan.role)) {
-            put_command(out, SVF_SIR, target_instruction(scan.levels.data(), scan.length, options.check_tdo));
-            continue;
-        }
-        if (scan.length != sdr_length) {
-            sdr_length = scan.length;
-            const int size =
-                std::snprintf(sdr_prefix, sizeof sdr_prefix, "%s %d%s", SVF_SDR, static_cast<int>(sdr_length), SVF_TDI);
-            sdr_prefix_size = static_cast<std::size_t>(size);
-        }
-        char* const start = reserve(out, command_room(scan.length));
-        if (start == nullptr) return;
-        char* at = put_text(start, sdr_prefix, sdr_prefix_size);
-        at = put_svf_hex(at, scan.levels.data(), scan.length);
-        at = put_text(at, SVF_CLOSE);
-        out.size += static_cast<std::size_t>(at - start);
+        const bool instruction = is_instruction(scan.role);
+        put_command(out, instruction ? SVF_SIR : SVF_SDR,
+                    target_part(chain, instruction, scan.levels.data(), scan.length, checks));
     }
     put(out, SVF_END);
 }
 
 std::int64_t svf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)
 {
-    return playing_clocks(recording, options.chain, 0);
+    const std::int32_t extra = options.check_tdo ? CHECK_BITS : 0;
+    return playing_clocks(recording, options.chain, {extra, extra});
 }

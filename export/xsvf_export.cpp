@@ -6,7 +6,9 @@
 
 namespace {
 
-// Command codes of the XSVF format, the subset this export writes.
+// Command codes of the XSVF format, the subset this export writes, as
+// Xilinx application note XAPP503, "SVF and XSVF File Formats for Xilinx
+// Devices", numbers them (its appendix B).
 enum XsvfCommand : std::uint8_t {
     XCOMPLETE = 0x00,
     XTDOMASK = 0x01,
@@ -19,18 +21,27 @@ enum XsvfCommand : std::uint8_t {
     XSTATE = 0x12,
 };
 
-// XSTATE numbers the TAP states in IEEE 1149.1's usual order, the order of
-// TapState.
-constexpr std::uint8_t xsvf_state(TapState state) { return static_cast<std::uint8_t>(state); }
-static_assert(xsvf_state(TapState::TestLogicReset) == 0x00 && xsvf_state(TapState::RunTestIdle) == 0x01 &&
-                  xsvf_state(TapState::ShiftDR) == 0x04 && xsvf_state(TapState::UpdateIR) == 0x0F,
-              "XSTATE codes are TapState values");
+// The TAP state codes that XSTATE takes, from the same note.
+struct XsvfStateCode {
+    TapState state;
+    std::uint8_t code;
+};
+constexpr XsvfStateCode XSVF_STATE_CODES[] = {
+    {TapState::TestLogicReset, 0x00}, {TapState::RunTestIdle, 0x01}, {TapState::SelectDR, 0x02},
+    {TapState::CaptureDR, 0x03},      {TapState::ShiftDR, 0x04},     {TapState::Exit1DR, 0x05},
+    {TapState::PauseDR, 0x06},        {TapState::Exit2DR, 0x07},     {TapState::UpdateDR, 0x08},
+    {TapState::SelectIR, 0x09},       {TapState::CaptureIR, 0x0A},   {TapState::ShiftIR, 0x0B},
+    {TapState::Exit1IR, 0x0C},        {TapState::PauseIR, 0x0D},     {TapState::Exit2IR, 0x0E},
+    {TapState::UpdateIR, 0x0F},
+};
+static_assert(sizeof XSVF_STATE_CODES / sizeof XSVF_STATE_CODES[0] == TAP_STATES, "a code for every state");
 
-// The levels shifted ahead of a data scan's own when TDO is checked, first
-// shifted in bit 0. Both levels, and no shift by one clock of it equals it
-// over the checked bits, so a TDO stuck at either level and a chain one bit
-// longer or shorter all fail.
-constexpr std::uint64_t XSVF_CHECK_PATTERN = 0xC5;
+constexpr std::uint8_t xsvf_state(TapState state)
+{
+    for (const XsvfStateCode& entry : XSVF_STATE_CODES)
+        if (entry.state == state) return entry.code;
+    return 0xFF;
+}
 
 constexpr std::size_t value_bytes(std::int32_t length) { return (static_cast<std::size_t>(length) + 7) / 8; }
 
@@ -85,27 +96,6 @@ void put_command_u32(OutBuffer& out, std::uint8_t command, std::uint32_t argumen
     end(writer);
 }
 
-// The data scan through the chain as a player shifts it: the check levels
-// (when checking) first, then the bypass bits of the devices ahead of the
-// target, the target's levels, the bypass bits of those behind it.
-void data_scan(const Chain& chain, const RecordedScan& scan, bool check, const ScanVector& ahead,
-               const ScanVector& behind, ScanVector& vector)
-{
-    vector = ScanVector{};
-    if (check) append_levels(vector, &XSVF_CHECK_PATTERN, XSVF_CHECK_BITS);
-    append_vector(vector, ahead);
-    append_levels(vector, scan.levels.data(), scan.length);
-    append_vector(vector, behind);
-    if (check) {
-        // The check levels leave at TDO once the whole chain has shifted past.
-        const std::int32_t at = chain_dr_length(chain, scan.length);
-        for (std::int32_t k = 0; k < XSVF_CHECK_BITS; ++k) {
-            if (XSVF_CHECK_PATTERN >> k & 1) set_vector_bit(vector.tdo, at + k);
-            set_vector_bit(vector.mask, at + k);
-        }
-    }
-}
-
 } // namespace
 
 bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why)
@@ -122,26 +112,21 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
 {
     const Chain& chain = options.chain;
     const bool check = options.check_tdo;
-    const std::int32_t ir_length = chain_ir_length(chain);
-    if (ir_length > XSVF_MAX_IR_SCAN) return;
+    if (chain_ir_length(chain) > XSVF_MAX_IR_SCAN) return;
 
     put_command(out, XSTATE, xsvf_state(TapState::TestLogicReset));
     put_command(out, XSTATE, xsvf_state(TapState::RunTestIdle));
     put_command(out, XREPEAT, 0);  // a mismatch fails at once, with no second Update-DR
     put_command_u32(out, XRUNTEST, 0);
 
-    const ScanVector ir_ahead = ir_padding(chain, true, check);
-    const ScanVector ir_behind = ir_padding(chain, false, check);
-    const ScanVector dr_ahead = dr_padding(chain, true);
-    const ScanVector dr_behind = dr_padding(chain, false);
     std::int32_t dr_size = -1;
-    ScanVector vector;
+    bool expected_written = false;  // an XSDRTDO of this size has set the levels its XSDRs expect
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
-        if (is_instruction(scan.role)) {
-            vector = ir_ahead;
-            append_vector(vector, target_instruction(scan.levels.data(), scan.length, check));
-            append_vector(vector, ir_behind);
+        const bool instruction = is_instruction(scan.role);
+        const ScanVector vector =
+            chain_scan(chain, instruction, scan.levels.data(), scan.length, {check && !instruction, false}).whole;
+        if (instruction) {
             XsvfWriter writer{out, nullptr, nullptr};
             if (!begin(writer, 2 + value_bytes(vector.length))) return;
             *writer.at++ = XSIR;
@@ -150,11 +135,11 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
             end(writer);
             continue;
         }
-        data_scan(chain, scan, check, dr_ahead, dr_behind, vector);
         // Players size their buffers and take the mask at XSDRSIZE, and
         // compare against whatever mask they hold, so both come together.
         if (vector.length != dr_size) {
             dr_size = vector.length;
+            expected_written = false;
             put_command_u32(out, XSDRSIZE, static_cast<std::uint32_t>(dr_size));
             XsvfWriter writer{out, nullptr, nullptr};
             if (!begin(writer, 1 + value_bytes(dr_size))) return;
@@ -162,12 +147,14 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
             writer.at = put_value(writer.at, vector.mask.data(), dr_size);
             end(writer);
         }
+        const bool with_expected = check && !expected_written;
         XsvfWriter writer{out, nullptr, nullptr};
         if (!begin(writer, 1 + 2 * value_bytes(dr_size))) return;
-        *writer.at++ = check ? XSDRTDO : XSDR;
+        *writer.at++ = with_expected ? XSDRTDO : XSDR;
         writer.at = put_value(writer.at, vector.tdi.data(), dr_size);
-        if (check) writer.at = put_value(writer.at, vector.tdo.data(), dr_size);
+        if (with_expected) writer.at = put_value(writer.at, vector.tdo.data(), dr_size);
         end(writer);
+        expected_written = expected_written || with_expected;
     }
     put_command(out, XSTATE, xsvf_state(TapState::TestLogicReset));
     const char complete = static_cast<char>(XCOMPLETE);
@@ -176,5 +163,5 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
 
 std::int64_t xsvf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)
 {
-    return playing_clocks(recording, options.chain, options.check_tdo ? XSVF_CHECK_BITS : 0);
+    return playing_clocks(recording, options.chain, {0, options.check_tdo ? CHECK_BITS : 0});
 }

@@ -28,18 +28,19 @@ bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why);
 // strings, the first shifted level the least significant bit, padded in the
 // top bits of the first byte.
 //
-// XSIR carries no expected TDO and XSDRTDO compares only data scans, so no
-// instruction capture can be checked in this subset. With
-// options.check_tdo each data scan instead shifts XSVF_CHECK_BITS known
-// levels ahead of its own and expects them back at TDO once they have passed
-// the whole chain: a missing or unpowered target (TDO stuck at either level)
-// or a chain of another length fails the first data scan. The registers
-// still load exactly the recording's levels, which come last. Without it,
-// XSDR with an all-zero XTDOMASK: nothing is compared. The chain must fit
-// (xsvf_fits); otherwise nothing is written.
+// XSIR carries no expected TDO, so no instruction capture can be checked in
+// this subset. With options.check_tdo each data scan instead shifts the
+// check levels of chain.h ahead of its own and expects them back at TDO once
+// they have passed the whole chain: a missing or unpowered target (TDO stuck
+// at either level), a chain of another length, or a target that did not
+// take its instruction (and so shifts another register) fails the first data
+// scan. The registers still load exactly the recording's levels, which come
+// last. The expected levels are the same for every data scan of one length,
+// so they are written once, in an XSDRTDO, and the scans after it are XSDR,
+// which the format compares with the last XSDRTDO's levels under the
+// current XTDOMASK. Without checks, XSDR with an all-zero XTDOMASK: nothing
+// is compared. The chain must fit (xsvf_fits); otherwise nothing is written.
 void write_xsvf(const DecodedRecording& recording, const ExportOptions& options, OutBuffer& out);
-
-constexpr std::int32_t XSVF_CHECK_BITS = 8;
 
 // TCK clocks a player spends on that XSVF, counted as svf_playing_clocks
 // counts them (a player that passes data scans through Pause-DR, as

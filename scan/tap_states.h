@@ -56,3 +56,34 @@ constexpr TapState next_tap_state(TapState state, bool tms)
 constexpr const char* tap_state_name(TapState state) { return TAP_TABLE[static_cast<std::size_t>(state)].name; }
 
 constexpr bool is_shift(TapState state) { return state == TapState::ShiftDR || state == TapState::ShiftIR; }
+
+// The fewest clocks that take the controller from `from` to `to`, any TMS.
+constexpr std::int32_t tap_path_clocks(TapState from, TapState to)
+{
+    std::array<std::int32_t, TAP_STATES> clocks{};
+    for (std::int32_t& c : clocks) c = -1;
+    clocks[static_cast<std::size_t>(from)] = 0;
+    for (std::int32_t reached = 0; clocks[static_cast<std::size_t>(to)] < 0; ++reached)
+        for (int s = 0; s < TAP_STATES; ++s) {
+            if (clocks[static_cast<std::size_t>(s)] != reached) continue;
+            for (const bool tms : {false, true}) {
+                const auto next = static_cast<std::size_t>(next_tap_state(static_cast<TapState>(s), tms));
+                if (clocks[next] < 0) clocks[next] = reached + 1;
+            }
+        }
+    return clocks[static_cast<std::size_t>(to)];
+}
+
+// The clocks of TMS 1 that bring the farthest state to Test-Logic-Reset:
+// what resets a controller whose state is not known.
+constexpr std::int32_t most_clocks_to_reset()
+{
+    std::int32_t most = 0;
+    for (int s = 0; s < TAP_STATES; ++s) {
+        std::int32_t clocks = 0;
+        for (TapState state = static_cast<TapState>(s); state != TapState::TestLogicReset; ++clocks)
+            state = next_tap_state(state, true);
+        if (clocks > most) most = clocks;
+    }
+    return most;
+}

@@ -1,306 +1,211 @@
-// quorin-inspect's exports proven by real players: SVF and XSVF played by
-// OpenOCD through its remote_bitbang adapter into the test TAP server, for
-// the target alone and anywhere on a chain, against a target that answers
-// and one that does not; VCD read and decoded by sigrok. What each target
-// must receive is the recording's own scans, taken from the TAP walk of the
-// image, not from the exporters.
+// quorin-inspect's exports checked in process, on every platform: a small
+// recording's whole SVF and XSVF byte for byte, the padding for devices on
+// either side of the target, the XSVF's command stream, the VCD's head and
+// tail, the playing times, and the option values. Every expectation is
+// worked out here from the formats and the recording's scans (as sigrok's
+// JTAG decoder reads them from the VCD), not from the exporters; the
+// players themselves are in export_players_test.cpp.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <regex>
-#include <sstream>
-
-#include "chain.h"
-#include "options.h"
+#include "export_support.h"
 #include "inspect_support.h"
-#include "recording.h"
-#include "stream_sequencer.h"
-#include "svf_export.h"
-#include "tap_server.h"
-#include "timing.h"
+#include "options.h"
 #include "test_support.h"
-#include "vcd_export.h"
-#include "walk_support.h"
+#include "timing.h"
 #include "xsvf_export.h"
 
 namespace {
 
-// ---- The recording under test
+// ---- A small recording, worked out by hand
 
-struct Sample {
-    std::unique_ptr<ClockImage> image = std::make_unique<ClockImage>();
-    std::unique_ptr<DecodedRecording> recording = std::make_unique<DecodedRecording>();
-};
+// The frames of the one-word recording as sigrok's JTAG decoder gives them
+// (and so as SVF writes them: the first shifted level is bit 0 of the last
+// digit): the preamble, setup and closing frames carry the word with the
+// strobe off, the strobe frame with it on.
+const std::string FRAME = "3F7F575D5F75777D7FD5D7DDDFF5AAAAFFFFFFFFFFFFFFFFFFFFFFFFFBDFEFBFFFFFE03F";
+const std::string STROBE = "3F77575D5F75777D7FD5D7DDDFF5AAAAFFFFFFFFFFFFFFFFFFFFFFFFFBDFEFBFFFFFE02F";
+const std::string FRAMES[] = {FRAME, FRAME, STROBE, FRAME};  // in recording order, the second instruction after the first
 
-Sample sample_of(const std::string& stk, std::uint32_t bank_address)
+// The check levels 0x35 as shifted: 1,0,1,0,1,1,0,0.
+const std::string CHECK = "10101100";
+
+// The SVF of the one-word recording. Target alone, checked: 8 check levels
+// ahead of every scan, in the header. An instruction scan is then 12 bits:
+// TDO gives the target's capture (1, 0 checked) at clocks 0-3 and the check
+// levels at 4-11, so HIR holds the capture and the first four (TDO 0101 0001)
+// and SIR the last four (0011). A data scan is 294 bits, the check levels
+// back at clocks 286-293: the top 8 of the SDR's 286 (0x35 << 278).
+std::string svf_alone_checked()
 {
-    Sample made;
-    compose_stream(read_words(read_file(stk), bank_address), *made.image);
-    Message message{};
-    EXPECT_TRUE(check_recording(*made.image, *made.recording, message)) << message.text;
-    return made;
+    std::string svf = "! prog.s0 as written by quorin-inspect\n"
+                      "ENDIR IDLE;\nENDDR IDLE;\n"
+                      "HIR 8 TDI (35) TDO (51) MASK (F3);\n"
+                      "HDR 8 TDI (35);\n"
+                      "STATE RESET;\nSTATE IDLE;\n";
+    const std::string check = ") TDO (" + hex_with_zeros("0D4", 69) + ") MASK (" + hex_with_zeros("3FC", 69) + ");\n";
+    svf += "SIR 4 TDI (8) TDO (3) MASK (F);\n";
+    svf += "SDR 286 TDI (" + FRAMES[0] + check;
+    svf += "SIR 4 TDI (C) TDO (3) MASK (F);\n";
+    for (int f = 1; f < 4; ++f) svf += "SDR 286 TDI (" + FRAMES[f] + check;
+    return svf + "STATE RESET;\n";
 }
 
-// The bundled examples: five words in both banks, and the 224 words that
-// fill the image.
-const Sample& blink()
+std::string svf_alone_unchecked()
 {
-    static const Sample sample = sample_of(EXAMPLES_DIR "/blink.stk", 0x2000);
-    return sample;
+    std::string svf = "! prog.s0 as written by quorin-inspect\n"
+                      "ENDIR IDLE;\nENDDR IDLE;\n"
+                      "STATE RESET;\nSTATE IDLE;\n"
+                      "SIR 4 TDI (8);\n";
+    svf += "SDR 286 TDI (" + FRAMES[0] + ");\n";
+    svf += "SIR 4 TDI (C);\n";
+    for (int f = 1; f < 4; ++f) svf += "SDR 286 TDI (" + FRAMES[f] + ");\n";
+    return svf + "STATE RESET;\n";
 }
 
-const Sample& full224()
+// --chain 3,T,2, checked: a device of 2 instruction bits between the target
+// and TDO, one of 3 between TDI and the target. An instruction scan is 8
+// check levels, 11 (BYPASS of the 2-bit device), the instruction, 111: 17
+// bits. TDO gives the captures at clocks 0-1, 2-5 and 6-8 (1, 0 checked at
+// 0-1, 2-3, 6-7) and the check levels at 9-16. HIR takes clocks 0-9 (TDI
+// 11 0011 0101; TDO 1 at 0, 2, 6, 9; checked 0-3, 6-7, 9), SIR 10-13 (the
+// check levels 0,1,0,1), TIR 14-16 (1,0,0). A data scan is 8 check levels,
+// a bypass bit, the frame, a bypass bit: 296 bits, the check levels back at
+// 288-295, seven in the SDR's top bits (0x35 << 279) and the last, 0, in TDR.
+std::string svf_chain_checked()
 {
-    static const Sample sample = sample_of(EXAMPLES_DIR "/full224.stk", 0x1080);
-    return sample;
+    std::string svf = "! prog.s0 as written by quorin-inspect\n"
+                      "ENDIR IDLE;\nENDDR IDLE;\n"
+                      "HIR 10 TDI (335) TDO (245) MASK (2CF);\n"
+                      "TIR 3 TDI (7) TDO (1) MASK (7);\n"
+                      "HDR 9 TDI (035);\n"
+                      "TDR 1 TDI (0) TDO (0) MASK (1);\n"
+                      "STATE RESET;\nSTATE IDLE;\n";
+    const std::string check = ") TDO (" + hex_with_zeros("1A8", 69) + ") MASK (" + hex_with_zeros("3F8", 69) + ");\n";
+    svf += "SIR 4 TDI (8) TDO (A) MASK (F);\n";
+    svf += "SDR 286 TDI (" + FRAMES[0] + check;
+    svf += "SIR 4 TDI (C) TDO (A) MASK (F);\n";
+    for (int f = 1; f < 4; ++f) svf += "SDR 286 TDI (" + FRAMES[f] + check;
+    return svf + "STATE RESET;\n";
 }
 
-// A load as the test server records it: "IR 0001" or "BOUNDARY 1110...".
-std::string load_text(const TapLoad& load) { return load.register_name + " " + load.levels; }
+// The XSVF of the one-word recording, as hex. Its opening (XSTATE
+// Test-Logic-Reset, XSTATE Run-Test/Idle, XREPEAT 0, XRUNTEST 0) and close
+// (XSTATE Test-Logic-Reset, XCOMPLETE) are the same for every chain.
+const std::string XSVF_OPEN = "12 00 12 01 07 00 04 00000000 ";
+const std::string XSVF_CLOSE = "12 00 00";
 
-// What the target must load, in order: every scan of the recording's TAP
-// walk, an instruction into its IR, a frame into its boundary register.
-std::vector<std::string> recording_loads(const ClockImage& image)
+// Target alone, checked: XSIR 4 0001 (08); XSDRSIZE 294 (0x126); the
+// XTDOMASK over the check levels at bits 286-293 (0xFF << 286, 37 bytes);
+// the first data scan an XSDRTDO, TDI the frame after the check levels
+// (frame << 8 | 0x35), TDO the check levels back (0x35 << 286); the second
+// instruction (0011: 0C); the other frames XSDR with the same TDI layout,
+// compared with the XSDRTDO's levels.
+std::string xsvf_alone_checked()
 {
-    std::vector<std::string> loads;
-    for (const TestScan& scan : walk_of(image).scans)
-        loads.push_back((scan.instruction ? "IR " : "BOUNDARY ") + scan.levels);
-    return loads;
+    std::string hex = XSVF_OPEN + "02 04 08 " + "08 00000126 " + "01 " + hex_with_zeros("3FC", 71) + " ";
+    hex += "09 " + FRAMES[0] + "35 " + hex_with_zeros("0D4", 71) + " ";
+    hex += "02 04 0C ";
+    for (int f = 1; f < 4; ++f) hex += "03 " + FRAMES[f] + "35 ";
+    return bytes_of_hex(hex + XSVF_CLOSE);
 }
 
-// ---- Exports, written by the units into a directory
-
-enum class Kind { Svf, Xsvf };
-
-const char* kind_name(Kind kind) { return kind == Kind::Svf ? "svf" : "xsvf"; }
-
-ExportOptions options_for(const std::string& chain_text, bool check, std::uint32_t tck_hz = 0)
+std::string xsvf_alone_unchecked()
 {
-    ExportOptions options = default_export_options();
-    Message why{};
-    EXPECT_TRUE(parse_chain(chain_text.c_str(), options.chain, why)) << why.text;
-    options.check_tdo = check;
-    options.tck_hz = tck_hz;
-    return options;
+    std::string hex = XSVF_OPEN + "02 04 08 " + "08 0000011E " + "01 " + std::string(72, '0') + " ";
+    hex += "03 " + FRAMES[0] + " 02 04 0C ";
+    for (int f = 1; f < 4; ++f) hex += "03 " + FRAMES[f] + " ";
+    return bytes_of_hex(hex + XSVF_CLOSE);
 }
 
-std::string exported(Kind kind, const ExportOptions& options, const Sample& sample = blink())
+// --chain 3,T,2, checked: every scan padded. XSIR 9: 11, the instruction,
+// 111 (0001: 1E3, 0011: 1F3); XSDRSIZE 296 (0x128); the check levels back
+// at bits 288-295.
+std::string xsvf_chain_checked()
 {
-    OutBuffer out;
-    if (kind == Kind::Svf) write_svf(*sample.recording, "prog.s0", options, out);
-    else write_xsvf(*sample.recording, options, out);
-    EXPECT_FALSE(out.failed);
-    std::string bytes(out.data, out.size);
-    release(out);
-    return bytes;
+    const auto tdi = [](const std::string& frame) { return hex_of_levels(CHECK + "0" + levels_of_hex(frame, 286) + "0"); };
+    std::string hex = XSVF_OPEN + "02 09 01E3 " + "08 00000128 " + "01 " + hex_with_zeros("FF", 72) + " ";
+    hex += "09 " + tdi(FRAMES[0]) + " " + hex_with_zeros("35", 72) + " ";
+    hex += "02 09 01F3 ";
+    for (int f = 1; f < 4; ++f) hex += "03 " + tdi(FRAMES[f]) + " ";
+    return bytes_of_hex(hex + XSVF_CLOSE);
 }
 
-// ---- Playing through OpenOCD
-
-// CI sets QUORIN_REQUIRE_PLAYERS, so that a missing player fails there.
-bool player_missing(const std::string& program)
+// `svf` with the FREQUENCY line after its opening comment.
+std::string with_frequency(const std::string& svf, const std::string& line)
 {
-    if (on_path(program)) return false;
-    if (std::getenv("QUORIN_REQUIRE_PLAYERS") != nullptr) ADD_FAILURE() << program << " is not installed";
-    return true;
+    const std::size_t comment = svf.find('\n') + 1;
+    return svf.substr(0, comment) + line + svf.substr(comment);
 }
 
-std::vector<TapDevice> devices_of(const Chain& chain)
+TEST(ExportGolden, TheFramesAreTheRecordingsOwn)
 {
-    std::vector<TapDevice> devices;
-    for (int d = 0; d < chain.device_count; ++d)
-        devices.push_back({chain.ir_lengths[static_cast<std::size_t>(d)], d == chain.target});
-    return devices;
+    const std::vector<std::string> loads = recording_loads(*one_word().image);
+    ASSERT_EQ(loads.size(), 6u);
+    EXPECT_EQ(loads[0], "IR 0001");
+    EXPECT_EQ(loads[2], "IR 0011");
+    const int frame_scans[] = {1, 3, 4, 5};
+    for (int f = 0; f < 4; ++f)
+        EXPECT_EQ(loads[static_cast<std::size_t>(frame_scans[f])], "BOUNDARY " + levels_of_hex(FRAMES[f], 286));
 }
 
-std::string hex32(std::uint32_t value)
+TEST(ExportGolden, SvfOfASmallRecordingByteForByte)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", value);
-    return text;
+    EXPECT_EQ(exported(Kind::Svf, options_for("T", true), one_word()), svf_alone_checked());
+    EXPECT_EQ(exported(Kind::Svf, options_for("T", false), one_word()), svf_alone_unchecked());
+    EXPECT_EQ(exported(Kind::Svf, options_for("3,T,2", true), one_word()), svf_chain_checked());
 }
 
-// OpenOCD told the chain as the server models it, then playing `file`: an
-// SVF as it is (HIR and the rest from the file, not worked out by OpenOCD),
-// an XSVF as plain scans of the whole chain.
-RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::string& file)
+TEST(ExportGolden, XsvfOfASmallRecordingByteForByte)
 {
-    std::vector<std::string> argv{"openocd", "-c", "adapter driver remote_bitbang", "-c",
-                                  "remote_bitbang host 127.0.0.1", "-c",
-                                  "remote_bitbang port " + std::to_string(server.port), "-c", "transport select jtag"};
-    // OpenOCD lists a chain from the device nearest TDO.
-    for (int d = static_cast<int>(server.devices.size()) - 1; d >= 0; --d) {
-        argv.push_back("-c");
-        argv.push_back("jtag newtap d" + std::to_string(d) + " tap -irlen " +
-                       std::to_string(server.devices[static_cast<std::size_t>(d)].ir_length) + " -expected-id " +
-                       hex32(tap_device_idcode(server, d)));
-    }
-    argv.insert(argv.end(), {"-c", "init", "-c", kind == Kind::Svf ? "svf " + file : "xsvf plain " + file, "-c",
-                             "shutdown"});
-    const RunResult run = run_program(dir, argv);
-    stop_tap_server(server);
-    return run;
+    EXPECT_EQ(exported(Kind::Xsvf, options_for("T", true), one_word()), xsvf_alone_checked());
+    EXPECT_EQ(exported(Kind::Xsvf, options_for("T", false), one_word()), xsvf_alone_unchecked());
+    EXPECT_EQ(exported(Kind::Xsvf, options_for("3,T,2", true), one_word()), xsvf_chain_checked());
 }
 
-struct Played {
-    RunResult run;
-    std::vector<std::vector<TapLoad>> loads;
-};
-
-// A run that passes: OpenOCD found the chain it was told, every check of
-// the export held, and it says so with status 0.
-void expect_passed(const RunResult& run)
+// Padding from the chain alone, for a device on either side and more than
+// one, unchecked: BYPASS (all ones) in HIR/TIR, nearest TDO first; a bypass
+// bit, 0, in HDR/TDR. Checked, each device's capture bits are expected
+// (1, 0; a 1-bit register: 1) and the check levels lead the header.
+TEST(ExportGolden, SvfPadsTheOtherDevicesOnEitherSide)
 {
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("Error:"), std::string::npos) << run.err;
-}
-
-Played play_export(Kind kind, const ExportOptions& options, bool tdo_stuck_low = false, const Sample& sample = blink())
-{
-    TempDir dir;
-    const std::string file = std::string("prog.") + kind_name(kind);
-    write_file(dir.file(file), exported(kind, options, sample));
-    TapServer server;
-    server.devices = devices_of(options.chain);
-    server.tdo_stuck_low = tdo_stuck_low;
-    EXPECT_TRUE(start_tap_server(server));
-    const RunResult run = play(dir.path, server, kind, file);
-    return {run, server.loads};
-}
-
-// The target's last loads must be the recording's, in order (OpenOCD's own
-// scans of the chain come first), and from the first of them on every
-// other device must have loaded BYPASS at each Update: all ones into its
-// instruction register, its bypass bit in data scans.
-void expect_loads(const Played& played, const Chain& chain, const std::vector<std::string>& expected)
-{
-    const std::vector<TapLoad>& target = played.loads[static_cast<std::size_t>(chain.target)];
-    ASSERT_GE(target.size(), expected.size()) << played.run.err;
-    const std::size_t first = target.size() - expected.size();
-    std::vector<std::string> loaded;
-    for (std::size_t i = first; i < target.size(); ++i) loaded.push_back(load_text(target[i]));
-    EXPECT_EQ(loaded, expected);
-    const std::int64_t from_edge = target[first].edge;
-    for (int d = 0; d < chain.device_count; ++d) {
-        if (d == chain.target) continue;
-        SCOPED_TRACE("device " + std::to_string(d));
-        std::vector<std::string> others;
-        std::vector<std::string> bypass;
-        for (const TapLoad& load : played.loads[static_cast<std::size_t>(d)]) {
-            if (load.edge < from_edge) continue;
-            others.push_back(load_text(load));
-            const int ir_length = chain.ir_lengths[static_cast<std::size_t>(d)];
-            bypass.push_back(load.instruction ? "IR " + std::string(static_cast<std::size_t>(ir_length), '1')
-                                              : "BYPASS " + load.levels);
+    struct Case {
+        const char* chain;
+        bool check;
+        const char* lines;  // between ENDDR and STATE RESET
+    };
+    const Case cases[] = {
+        {"T,5", false, "HIR 5 TDI (1F);\nHDR 1 TDI (0);\n"},
+        {"5,T", false, "TIR 5 TDI (1F);\nTDR 1 TDI (0);\n"},
+        {"7,T,1,2", false, "HIR 3 TDI (7);\nTIR 7 TDI (7F);\nHDR 2 TDI (0);\nTDR 1 TDI (0);\n"},
+        // Captures of the 2-bit device at clocks 0-1, of the 1-bit one at 2,
+        // the target's at 3-6, the check levels at 7-14: HIR 0-10, SIR 11-14.
+        {"T,1,2", true,
+         "HIR 11 TDI (735) TDO (28D) MASK (79F);\nHDR 10 TDI (035);\nSIR 4 TDI (8) TDO (3) MASK (F);\n"},
+        // The target's capture at 0-3, the 5-bit device's at 4-8, the check
+        // levels at 9-16: HIR 0-7, SIR 8-11, TIR 12-16. A data scan's last
+        // check level falls in TDR.
+        {"5,T", true,
+         "HIR 8 TDI (35) TDO (11) MASK (33);\nTIR 5 TDI (1F) TDO (06) MASK (1F);\nHDR 8 TDI (35);\n"
+         "TDR 1 TDI (0) TDO (0) MASK (1);\nSIR 4 TDI (8) TDO (A) MASK (E);\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chain) + (c.check ? "" : " --no-check"));
+        const std::string svf = exported(Kind::Svf, options_for(c.chain, c.check), one_word());
+        const std::size_t from = svf.find("ENDDR IDLE;\n") + 12;
+        std::string lines = svf.substr(from, svf.find("STATE RESET;\n") - from);
+        if (c.check) {
+            const std::size_t sir = svf.find("SIR ");
+            lines += svf.substr(sir, svf.find('\n', sir) + 1 - sir);
         }
-        EXPECT_EQ(others.size(), expected.size());
-        EXPECT_EQ(others, bypass);
-    }
-}
-
-// OpenOCD spends on the SVF the clocks svf_playing_clocks counts: seen
-// between the target's first load and its last, which leaves out the
-// resets at either end, the first instruction scan up to its Update and
-// the last data scan's step on to Run-Test/Idle.
-void expect_svf_clocks(const Played& played, const ExportOptions& options)
-{
-    const std::vector<TapLoad>& target = played.loads[static_cast<std::size_t>(options.chain.target)];
-    if (target.size() < static_cast<std::size_t>(blink().recording->scan_count)) return;  // expect_loads said so
-    const std::int64_t first_ir_to_update = chain_ir_length(options.chain) + PLAYER_IR_SCAN_EXTRA_CLOCKS - 1;
-    const std::int64_t outside = 2 * PLAYER_RESET_CLOCKS + PLAYER_RESET_TO_IDLE_CLOCKS + first_ir_to_update + 1;
-    const std::size_t first = target.size() - static_cast<std::size_t>(blink().recording->scan_count);
-    EXPECT_EQ(target.back().edge - target[first].edge, svf_playing_clocks(*blink().recording, options) - outside);
-}
-
-// The target alone, and first (nearest TDI), in the middle and last on a
-// chain of three devices of unequal instruction lengths.
-const char* const CHAIN_CASES[] = {"T", "T,6,3", "6,T,3", "6,3,T"};
-
-TEST(ExportPlayers, OpenOcdGivesTheTargetTheRecordingsLoadsAnywhereOnAChain)
-{
-    if (player_missing("openocd")) GTEST_SKIP() << "openocd is not installed";
-    const std::vector<std::string> expected = recording_loads(*blink().image);
-    ASSERT_EQ(expected.size(), 14u);
-    for (const Kind kind : {Kind::Svf, Kind::Xsvf})
-        for (const char* chain_text : CHAIN_CASES) {
-            SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain_text);
-            const ExportOptions options = options_for(chain_text, true);
-            const Played played = play_export(kind, options);
-            expect_passed(played.run);
-            expect_loads(played, options.chain, expected);
-            if (kind == Kind::Svf) expect_svf_clocks(played, options);
-        }
-}
-
-// The largest recording, 452 scans, with the target between two devices.
-TEST(ExportPlayers, OpenOcdPlaysTheFullImage)
-{
-    if (player_missing("openocd")) GTEST_SKIP() << "openocd is not installed";
-    const std::vector<std::string> expected = recording_loads(*full224().image);
-    ASSERT_EQ(expected.size(), 452u);
-    const ExportOptions options = options_for("5,T,2", true);
-    for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
-        SCOPED_TRACE(kind_name(kind));
-        const Played played = play_export(kind, options, false, full224());
-        expect_passed(played.run);
-        expect_loads(played, options.chain, expected);
+        EXPECT_EQ(lines, c.lines);
     }
 }
 
-// With no target answering, every export that checks TDO makes the player
-// fail; without the checks the same player runs it through, and the loads
-// are still the recording's.
-TEST(ExportPlayers, OpenOcdFailsWhenNoTargetAnswersUnlessTheChecksAreLeftOut)
-{
-    if (player_missing("openocd")) GTEST_SKIP() << "openocd is not installed";
-    const std::vector<std::string> expected = recording_loads(*blink().image);
-    for (const Kind kind : {Kind::Svf, Kind::Xsvf})
-        for (const char* chain_text : {"T", "6,T,3"}) {
-            SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain_text);
-            const Played checked = play_export(kind, options_for(chain_text, true), true);
-            EXPECT_NE(checked.run.status, 0) << checked.run.err;
-            // The player's own check stops it, not its look at the chain
-            // before (which reports the dead chain and goes on).
-            EXPECT_NE(checked.run.err.find(kind == Kind::Svf ? "tdo check error" : "TDO mismatch"), std::string::npos)
-                << checked.run.err;
-            const ExportOptions unchecked = options_for(chain_text, false);
-            const Played played = play_export(kind, unchecked, true);
-            EXPECT_EQ(played.run.status, 0) << played.run.err;  // its look at the dead chain reports errors
-            expect_loads(played, unchecked.chain, expected);
-        }
-}
-
-TEST(ExportPlayers, SvfCarriesTdoOnlyWithChecksAndFrequencyOnlyWithTck)
-{
-    const std::string plain = exported(Kind::Svf, options_for("6,T,3", false));
-    EXPECT_EQ(plain.find("TDO"), std::string::npos);
-    EXPECT_EQ(plain.find("MASK"), std::string::npos);
-    EXPECT_EQ(plain.find("FREQUENCY"), std::string::npos);
-    const std::string checked = exported(Kind::Svf, options_for("6,T,3", true));
-    EXPECT_NE(checked.find("SIR 4 TDI (8) TDO (1) MASK (3);\n"), std::string::npos);
-    EXPECT_EQ(checked.find("FREQUENCY"), std::string::npos);
-
-    const std::string timed = exported(Kind::Svf, options_for("T", true, 1000000));
-    EXPECT_EQ(timed.substr(0, timed.find('\n', timed.find('\n') + 1) + 1),
-              "! prog.s0 as written by quorin-inspect\nFREQUENCY 1000000 HZ;\n");
-    if (player_missing("openocd")) GTEST_SKIP() << "openocd is not installed";
-    TempDir dir;
-    write_file(dir.file("prog.svf"), timed);
-    TapServer server;
-    ASSERT_TRUE(start_tap_server(server));
-    const RunResult run = play(dir.path, server, Kind::Svf, "prog.svf");
-    // remote_bitbang has no speed to set, and OpenOCD says so as an error,
-    // but it takes the command and plays on.
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("FREQUENCY 1000000 HZ;"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("svf file programmed successfully"), std::string::npos) << run.err;
-    expect_loads({run, server.loads}, target_alone(), recording_loads(*blink().image));
-}
+// ---- The XSVF's command stream
 
 // What a player that knows only the shared subset reads: the commands in
-// order, each sized by the XSDRSIZE before it, starting from Test-Logic-Reset
-// and Run-Test/Idle, an XTDOMASK right after every XSDRSIZE, and nothing
-// after XCOMPLETE. Worked out here from the format, not from the writer.
+// order, each sized by the XSDRSIZE before it, and nothing after
+// XCOMPLETE. Worked out here from the format, not from the writer.
 std::vector<std::string> xsvf_commands(const std::string& bytes)
 {
     std::vector<std::string> commands;
@@ -312,31 +217,26 @@ std::vector<std::string> xsvf_commands(const std::string& bytes)
         for (std::size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<std::uint8_t>(bytes.at(i + k));
         return value;
     };
+    auto byte_at = [&bytes](std::size_t i) { return std::to_string(static_cast<std::uint8_t>(bytes.at(i))); };
     while (at < bytes.size()) {
         const auto code = static_cast<std::uint8_t>(bytes[at++]);
         switch (code) {
         case 0x00: commands.push_back("XCOMPLETE"); return at == bytes.size() ? commands : std::vector<std::string>{};
         case 0x01: commands.push_back("XTDOMASK"); at += bytes_of(size); break;
         case 0x02:
-            commands.push_back("XSIR " + std::to_string(static_cast<std::uint8_t>(bytes.at(at))));
+            commands.push_back("XSIR " + byte_at(at));
             at += 1 + bytes_of(static_cast<std::uint8_t>(bytes.at(at)));
             break;
         case 0x03: commands.push_back("XSDR"); at += bytes_of(size); break;
         case 0x04: commands.push_back("XRUNTEST " + std::to_string(u32_at(at))); at += 4; break;
-        case 0x07:
-            commands.push_back("XREPEAT " + std::to_string(static_cast<std::uint8_t>(bytes.at(at))));
-            ++at;
-            break;
+        case 0x07: commands.push_back("XREPEAT " + byte_at(at)); ++at; break;
         case 0x08:
             size = u32_at(at);
             commands.push_back("XSDRSIZE " + std::to_string(size));
             at += 4;
             break;
         case 0x09: commands.push_back("XSDRTDO"); at += 2 * bytes_of(size); break;
-        case 0x12:
-            commands.push_back("XSTATE " + std::to_string(static_cast<std::uint8_t>(bytes.at(at))));
-            ++at;
-            break;
+        case 0x12: commands.push_back("XSTATE " + byte_at(at)); ++at; break;
         default: commands.push_back("outside the subset: " + std::to_string(code)); return commands;
         }
     }
@@ -344,111 +244,73 @@ std::vector<std::string> xsvf_commands(const std::string& bytes)
     return commands;
 }
 
-TEST(XsvfExport, KeepsToTheSubsetThatPlayersShare)
+// blink: an instruction, the preamble frame, the second instruction, eleven
+// frames. Checked, the first data scan of a length carries the expected
+// levels and the rest are XSDR, compared with them.
+TEST(XsvfExport, WritesTheExpectedLevelsOnceForTheDataScansOfALength)
 {
     struct Case {
         const char* chain;
         bool check;
         const char* ir_scan;
         const char* dr_size;
-        const char* dr_scan;
+        const char* first_dr_scan;
     };
     const Case cases[] = {
         {"T", true, "XSIR 4", "XSDRSIZE 294", "XSDRTDO"},  // 286 and the 8 check levels
         {"T", false, "XSIR 4", "XSDRSIZE 286", "XSDR"},
         {"6,T,3", true, "XSIR 13", "XSDRSIZE 296", "XSDRTDO"},
+        {"6,T,3", false, "XSIR 13", "XSDRSIZE 288", "XSDR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chain) + (c.check ? "" : " --no-check"));
-        std::vector<std::string> expected = {"XSTATE 0", "XSTATE 1", "XREPEAT 0", "XRUNTEST 0",
-                                             c.ir_scan, c.dr_size, "XTDOMASK", c.dr_scan, c.ir_scan};
-        for (int scan = 0; scan < 11; ++scan) expected.push_back(c.dr_scan);
+        std::vector<std::string> expected = {"XSTATE 0", "XSTATE 1", "XREPEAT 0", "XRUNTEST 0",   c.ir_scan,
+                                             c.dr_size,  "XTDOMASK", c.first_dr_scan, c.ir_scan};
+        for (int scan = 0; scan < 11; ++scan) expected.push_back("XSDR");
         expected.insert(expected.end(), {"XSTATE 0", "XCOMPLETE"});
-        EXPECT_EQ(xsvf_commands(exported(Kind::Xsvf, options_for(c.chain, c.check))), expected);
+        EXPECT_EQ(xsvf_commands(exported(Kind::Xsvf, options_for(c.chain, c.check), blink())), expected);
     }
 }
 
-// ---- VCD through sigrok
-
-std::string vcd_of(const ClockImage& image)
+// The full image's 450 data scans: checked, one byte a scan more than
+// without checks (294 bits against 286), and the expected levels once.
+TEST(XsvfExport, TheCheckedFullImageFitsA32KFlashWithRoomToSpare)
 {
-    OutBuffer out;
-    write_vcd(image, out);
-    EXPECT_FALSE(out.failed);
-    std::string text(out.data, out.size);
-    release(out);
-    return text;
+    for (const char* chain : {"T", "8,T,5"}) {
+        SCOPED_TRACE(chain);
+        const std::size_t checked = exported(Kind::Xsvf, options_for(chain, true), full224()).size();
+        const std::size_t unchecked = exported(Kind::Xsvf, options_for(chain, false), full224()).size();
+        EXPECT_LE(checked, 18000u);
+        // A byte a data scan and one in the XTDOMASK, and the XSDRTDO's expected levels.
+        EXPECT_EQ(checked, unchecked + 450 + 1 + 37);
+    }
 }
 
-// The scans sigrok's JTAG decoder finds, as "IR 0001" / "BOUNDARY 0111...":
-// its bit strings give the last shifted bit first.
-std::vector<std::string> decoded_scans(const std::string& out)
-{
-    std::vector<std::string> scans;
-    std::istringstream lines(out);
-    std::string line;
-    const std::regex scan(R"(^jtag-1: (IR|DR) TDI: ([01]+) \(0x[0-9a-f]+\), \d+ bits$)");
-    std::smatch match;
-    while (std::getline(lines, line))
-        if (std::regex_match(line, match, scan)) {
-            const std::string bits = match[2].str();
-            scans.push_back((match[1].str() == "IR" ? "IR " : "BOUNDARY ") + std::string(bits.rbegin(), bits.rend()));
-        }
-    return scans;
-}
+// ---- The VCD's head and tail
 
-TEST(VcdPlayers, SigrokDecodesTheScansWithoutAChannelMapping)
+// The head: the declarations, clock 0's levels (TMS 1, the reset), then
+// TCK alone until clock 8 takes TMS to 0 (Run-Test/Idle) and clock 9 back
+// to 1 (Select-DR-Scan). The tail: the last clock's edges, TCK falling
+// after it, and a last timestamp a period on.
+TEST(VcdExport, HeadAndTail)
 {
-    if (player_missing("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
-    TempDir dir;
-    write_file(dir.file("prog.vcd"), vcd_of(*blink().image));
-    const RunResult run =
-        run_program(dir.path, {"sigrok-cli", "-I", "vcd", "-i", "prog.vcd", "-P", "jtag", "-A", "jtag=bitstrings-tdi"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(decoded_scans(run.out), recording_loads(*blink().image));
-
-    // Converted as the README says, a session that PulseView opens and the
-    // decoder reads the same.
-    const RunResult session = run_program(dir.path, {"sigrok-cli", "-i", "prog.vcd", "-o", "prog.sr"});
-    ASSERT_EQ(session.status, 0) << session.err;
-    const RunResult decoded =
-        run_program(dir.path, {"sigrok-cli", "-i", "prog.sr", "-P", "jtag", "-A", "jtag=bitstrings-tdi"});
-    ASSERT_EQ(decoded.status, 0) << decoded.err;
-    EXPECT_EQ(decoded_scans(decoded.out), recording_loads(*blink().image));
-}
-
-// Every sample sigrok reads: TCK low then high for each clock, TMS and TDI
-// the image's own levels throughout, TDO at 0, and the last falling edge
-// kept because a timestamp follows it.
-TEST(VcdPlayers, SigrokReadsEveryClocksLevels)
-{
-    if (player_missing("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
-    const ClockImage& image = *blink().image;
-    TempDir dir;
-    write_file(dir.file("prog.vcd"), vcd_of(image));
-    const RunResult run = run_program(dir.path, {"sigrok-cli", "-I", "vcd", "-i", "prog.vcd", "-O", "csv"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    // Comment lines, the sample rate and the channel types come first.
-    EXPECT_NE(run.out.find("; Channels (4/4): tdi, tdo, tck, tms\n"), std::string::npos) << run.out.substr(0, 300);
-    std::istringstream lines(run.out);
-    std::string line;
-    std::vector<std::string> samples;
-    const std::regex sample(R"(^[01],[01],[01],[01]$)");
-    while (std::getline(lines, line))
-        if (std::regex_match(line, sample)) samples.push_back(line);
-    ASSERT_GE(samples.size(), static_cast<std::size_t>(2 * CLOCK_COUNT + 1));
-    int wrong = 0;
-    for (std::int32_t clock = 0; clock < CLOCK_COUNT && wrong < 5; ++clock)
-        for (int half = 0; half < 2; ++half) {
-            const std::string want = std::string(tdi_at(image, clock) ? "1" : "0") + ",0," + (half ? "1" : "0") + "," +
-                                     (tms_at(image, clock) ? "1" : "0");
-            const std::string& got = samples[static_cast<std::size_t>(2 * clock + half)];
-            if (got != want) {
-                ADD_FAILURE() << "time " << 2 * clock + half << ": " << got << ", want " << want;
-                ++wrong;
-            }
-        }
-    EXPECT_EQ(samples[static_cast<std::size_t>(2 * CLOCK_COUNT)].substr(4, 1), "0");  // TCK fell
+    const std::string vcd = vcd_of(*one_word().image);
+    const std::string head = "$version quorin-inspect $end\n"
+                             "$timescale 1 us $end\n"
+                             "$scope module jtag $end\n"
+                             "$var wire 1 ! tdi $end\n"
+                             "$var wire 1 \" tdo $end\n"
+                             "$var wire 1 % tck $end\n"
+                             "$var wire 1 & tms $end\n"
+                             "$upscope $end\n"
+                             "$enddefinitions $end\n"
+                             "#0\n$dumpvars\n0!\n0\"\n0%\n1&\n$end\n"
+                             "#1\n1%\n#2\n0%\n#3\n1%\n#4\n0%\n#5\n1%\n#6\n0%\n#7\n1%\n#8\n0%\n#9\n1%\n#10\n0%\n"
+                             "#11\n1%\n#12\n0%\n#13\n1%\n#14\n0%\n#15\n1%\n#16\n0%\n0&\n#17\n1%\n#18\n0%\n1&\n#19\n1%\n";
+    EXPECT_EQ(vcd.substr(0, head.size()), head);
+    const std::string tail = "#262141\n1%\n#262142\n0%\n#262143\n1%\n#262144\n0%\n#262146\n";
+    ASSERT_GE(vcd.size(), tail.size());
+    EXPECT_EQ(vcd.substr(vcd.size() - tail.size()), tail);
 }
 
 // ---- Playing times
@@ -461,27 +323,31 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
         std::uint32_t hz;
         const char* lines;
     };
-    // blink: 2 instruction scans and 12 data scans. SVF: 5 + 1 + 5 reset
-    // and idle clocks, 4 + 6 a target-alone instruction scan, 286 + 5 a
-    // data scan; the XSVF checks shift 8 more in each data scan.
+    // blink: 2 instruction scans and 12 data scans. 5 + 1 + 5 reset and idle
+    // clocks; 6 more an instruction scan than it shifts (Select-DR,
+    // Select-IR, Capture-IR, Shift-IR; Update-IR, Run-Test/Idle), 5 a data
+    // scan. Checked, the SVF's scans shift 8 check levels more: 4 + 8 and
+    // 286 + 8, so 11 + 2 * 18 + 12 * 299 = 3635; the XSVF checks only data
+    // scans, 11 + 2 * 10 + 12 * 299 = 3619.
     const Case cases[] = {
         {"T", true, 1000000,
          "at TCK 1 MHz: the recording takes 131.1 ms (131072 clocks)\n"
-         "at TCK 1 MHz: the SVF takes 3.523 ms (3523 clocks)\n"
+         "at TCK 1 MHz: the SVF takes 3.635 ms (3635 clocks)\n"
          "at TCK 1 MHz: the XSVF takes 3.619 ms (3619 clocks)\n"},
-        // 8 + 4 + 5 instruction bits, 2 + 286 data bits, no check levels.
+        // 8 + 4 + 5 instruction bits, 2 + 286 data bits, no check levels:
+        // 11 + 2 * 23 + 12 * 293.
         {"8,T,5", false, 500000,
          "at TCK 500 kHz: the recording takes 262.1 ms (131072 clocks)\n"
          "at TCK 500 kHz: the SVF takes 7.146 ms (3573 clocks)\n"
          "at TCK 500 kHz: the XSVF takes 7.146 ms (3573 clocks)\n"},
         {"T", true, 12345,
          "at TCK 12345 Hz: the recording takes 10.62 s (131072 clocks)\n"
-         "at TCK 12345 Hz: the SVF takes 285.4 ms (3523 clocks)\n"
+         "at TCK 12345 Hz: the SVF takes 294.5 ms (3635 clocks)\n"
          "at TCK 12345 Hz: the XSVF takes 293.2 ms (3619 clocks)\n"},
         // 999.98 ms rounds up into the next unit.
         {"T", true, 131075,
          "at TCK 131075 Hz: the recording takes 1.000 s (131072 clocks)\n"
-         "at TCK 131075 Hz: the SVF takes 26.88 ms (3523 clocks)\n"
+         "at TCK 131075 Hz: the SVF takes 27.73 ms (3635 clocks)\n"
          "at TCK 131075 Hz: the XSVF takes 27.61 ms (3619 clocks)\n"},
         {"T", true, 0, ""},
     };
@@ -627,28 +493,46 @@ TEST(ChainList, XsvfTakesOnlyAChainWhoseInstructionScanFitsOneXsir)
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The command line reaches every export option: the files are the
+// hand-made ones above, and the report ends with the timing lines (one
+// word: 2 instruction and 4 data scans; 3,T,2 checked shifts 9 + 8
+// instruction bits and 288 + 8 data bits in the SVF, 9 and 296 in the
+// XSVF: 11 + 2 * 23 + 4 * 301 = 1261 and 11 + 2 * 15 + 4 * 301 = 1245).
 TEST(InspectExportOptions, ReachTheExportsAndTheReport)
 {
-    Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
-    const RunResult run = inspect(recorded.dir.path, {"--chain", "6,T,3", "--no-check", "--tck", "500k", "--svf",
-                                                      "p.svf", "--xsvf", "p.xsvf", "--vcd", "p.vcd", "prog.s0"});
+    Recorded recorded(ONE_WORD_STK, "2000");
+    const RunResult run = inspect(recorded.dir.path, {"--chain", "3,T,2", "--tck", "500k", "--svf", "p.svf", "--xsvf",
+                                                      "p.xsvf", "--vcd", "p.vcd", "prog.s0"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ExportOptions options = options_for("6,T,3", false, 500000);
-    EXPECT_EQ(read_file(recorded.dir.file("p.svf")), exported(Kind::Svf, options));
-    EXPECT_EQ(read_file(recorded.dir.file("p.xsvf")), exported(Kind::Xsvf, options));
-    EXPECT_EQ(read_file(recorded.dir.file("p.vcd")), vcd_of(*blink().image));
-    OutBuffer timing;
-    put_tck_timing(timing, *blink().recording, options);
-    const std::string lines(timing.data, timing.size);
-    release(timing);
+    EXPECT_EQ(read_file(recorded.dir.file("p.svf")), with_frequency(svf_chain_checked(), "FREQUENCY 500000 HZ;\n"));
+    EXPECT_EQ(read_file(recorded.dir.file("p.xsvf")), xsvf_chain_checked());
+    EXPECT_EQ(read_file(recorded.dir.file("p.vcd")).substr(0, 30), "$version quorin-inspect $end\n$");
+    const std::string lines = "at TCK 500 kHz: the recording takes 262.1 ms (131072 clocks)\n"
+                              "at TCK 500 kHz: the SVF takes 2.522 ms (1261 clocks)\n"
+                              "at TCK 500 kHz: the XSVF takes 2.490 ms (1245 clocks)\n";
     ASSERT_GE(run.out.size(), lines.size());
     EXPECT_EQ(run.out.substr(run.out.size() - lines.size()), lines);
 
     // By default: the target alone, checked, no FREQUENCY, no timing.
-    const RunResult plain = inspect(recorded.dir.path, {"--svf", "d.svf", "prog.s0"});
+    const RunResult plain = inspect(recorded.dir.path, {"--svf", "d.svf", "--xsvf", "d.xsvf", "prog.s0"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(read_file(recorded.dir.file("d.svf")), exported(Kind::Svf, default_export_options()));
+    EXPECT_EQ(read_file(recorded.dir.file("d.svf")), svf_alone_checked());
+    EXPECT_EQ(read_file(recorded.dir.file("d.xsvf")), xsvf_alone_checked());
     EXPECT_EQ(plain.out.find("at TCK"), std::string::npos);
+
+    const RunResult unchecked = inspect(recorded.dir.path, {"--no-check", "--svf", "n.svf", "--xsvf", "n.xsvf", "prog.s0"});
+    ASSERT_EQ(unchecked.status, 0) << unchecked.err;
+    EXPECT_EQ(read_file(recorded.dir.file("n.svf")), svf_alone_unchecked());
+    EXPECT_EQ(read_file(recorded.dir.file("n.xsvf")), xsvf_alone_unchecked());
+}
+
+// With --tck the SVF begins with FREQUENCY, after the opening comment.
+TEST(InspectExportOptions, TckPutsFrequencyIntoTheSvf)
+{
+    EXPECT_EQ(exported(Kind::Svf, options_for("T", true, 1000000), one_word()),
+              with_frequency(svf_alone_checked(), "FREQUENCY 1000000 HZ;\n"));
+    EXPECT_EQ(exported(Kind::Svf, options_for("3,T,2", false, 4294967295u), one_word()).substr(0, 92),
+              "! prog.s0 as written by quorin-inspect\nFREQUENCY 4294967295 HZ;\nENDIR IDLE;\nENDDR IDLE;\nHIR ");
 }
 
 TEST(InspectExportOptions, ABadValueIsAUsageErrorNamingIt)

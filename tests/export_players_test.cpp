@@ -1,0 +1,362 @@
+// quorin-inspect's exports proven by real players: SVF and XSVF played by
+// OpenOCD through its remote_bitbang adapter into the test TAP server, for
+// the target alone and anywhere on a chain, against a target that answers,
+// one that does not and a chain other than the export's; VCD read and
+// decoded by sigrok. What each target must receive is the recording's own
+// scans, taken from the TAP walk of the image, not from the exporters.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "export_support.h"
+#include "tap_server.h"
+#include "test_support.h"
+
+namespace {
+
+// CI sets QUORIN_REQUIRE_PLAYERS, so that a missing player fails there; a
+// skipped test names the program it lacks.
+bool player_missing(const std::string& program)
+{
+    if (on_path(program)) return false;
+    if (std::getenv("QUORIN_REQUIRE_PLAYERS") != nullptr) ADD_FAILURE() << program << " is not installed";
+    return true;
+}
+
+#define SKIP_WITHOUT(program) \
+    if (player_missing(program)) GTEST_SKIP() << program " is not installed, so this test of it cannot run"
+
+std::string load_text(const TapLoad& load) { return load.register_name + " " + load.levels; }
+
+std::vector<TapDevice> devices_of(const Chain& chain)
+{
+    std::vector<TapDevice> devices;
+    for (int d = 0; d < chain.device_count; ++d)
+        devices.push_back({chain.ir_lengths[static_cast<std::size_t>(d)], d == chain.target});
+    return devices;
+}
+
+std::string hex32(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// OpenOCD told the chain as the server models it, then playing `file`: an
+// SVF as it is (HIR and the rest from the file, not worked out by OpenOCD),
+// an XSVF as plain scans of the whole chain.
+RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::string& file)
+{
+    std::vector<std::string> argv{"openocd", "-c", "adapter driver remote_bitbang", "-c",
+                                  "remote_bitbang host 127.0.0.1", "-c",
+                                  "remote_bitbang port " + std::to_string(server.port), "-c", "transport select jtag"};
+    // OpenOCD lists a chain from the device nearest TDO.
+    for (int d = static_cast<int>(server.devices.size()) - 1; d >= 0; --d) {
+        argv.push_back("-c");
+        argv.push_back("jtag newtap d" + std::to_string(d) + " tap -irlen " +
+                       std::to_string(server.devices[static_cast<std::size_t>(d)].ir_length) + " -expected-id " +
+                       hex32(tap_device_idcode(server, d)));
+    }
+    argv.insert(argv.end(), {"-c", "init", "-c", kind == Kind::Svf ? "svf " + file : "xsvf plain " + file, "-c",
+                             "shutdown"});
+    const RunResult run = run_program(dir, argv);
+    stop_tap_server(server);
+    return run;
+}
+
+struct Played {
+    RunResult run;
+    std::vector<std::vector<TapLoad>> loads;
+};
+
+// `bytes` played into a chain of `devices`.
+Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevice>& devices,
+                  bool tdo_stuck_low = false)
+{
+    TempDir dir;
+    const std::string file = std::string("prog.") + kind_name(kind);
+    write_file(dir.file(file), bytes);
+    TapServer server;
+    server.devices = devices;
+    server.tdo_stuck_low = tdo_stuck_low;
+    EXPECT_TRUE(start_tap_server(server));
+    const RunResult run = play(dir.path, server, kind, file);
+    return {run, server.loads};
+}
+
+Played play_export(Kind kind, const ExportOptions& options, bool tdo_stuck_low = false,
+                   const Sample& sample = blink())
+{
+    return play_bytes(kind, exported(kind, options, sample), devices_of(options.chain), tdo_stuck_low);
+}
+
+// A run that passes: OpenOCD found the chain it was told, every check of
+// the export held, and it says so with status 0.
+void expect_passed(const RunResult& run)
+{
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("Error:"), std::string::npos) << run.err;
+}
+
+// A run that the export's own checks stopped with status 1 (not OpenOCD's
+// look at the chain before, which reports a strange chain and goes on).
+void expect_check_failed(Kind kind, const RunResult& run)
+{
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(kind == Kind::Svf ? "tdo check error" : "TDO mismatch"), std::string::npos) << run.err;
+}
+
+// The target's last loads must be the recording's, in order (OpenOCD's own
+// scans of the chain come first), and from the first of them on every
+// other device must have loaded BYPASS at each Update: all ones into its
+// instruction register, its bypass bit in data scans.
+void expect_loads(const Played& played, const Chain& chain, const std::vector<std::string>& expected)
+{
+    const std::vector<TapLoad>& target = played.loads[static_cast<std::size_t>(chain.target)];
+    ASSERT_GE(target.size(), expected.size()) << played.run.err;
+    const std::size_t first = target.size() - expected.size();
+    std::vector<std::string> loaded;
+    for (std::size_t i = first; i < target.size(); ++i) loaded.push_back(load_text(target[i]));
+    EXPECT_EQ(loaded, expected);
+    const std::int64_t from_edge = target[first].edge;
+    for (int d = 0; d < chain.device_count; ++d) {
+        if (d == chain.target) continue;
+        SCOPED_TRACE("device " + std::to_string(d));
+        std::vector<std::string> others;
+        std::vector<std::string> bypass;
+        for (const TapLoad& load : played.loads[static_cast<std::size_t>(d)]) {
+            if (load.edge < from_edge) continue;
+            others.push_back(load_text(load));
+            const int ir_length = chain.ir_lengths[static_cast<std::size_t>(d)];
+            bypass.push_back(load.instruction ? "IR " + std::string(static_cast<std::size_t>(ir_length), '1')
+                                              : "BYPASS " + load.levels);
+        }
+        EXPECT_EQ(others.size(), expected.size());
+        EXPECT_EQ(others, bypass);
+    }
+}
+
+// The target alone, and first (nearest TDI), in the middle and last on a
+// chain of three devices of unequal instruction lengths, with the clocks
+// OpenOCD spends on blink's SVF between the target's first load and its
+// last. Worked out from the TAP diagram: from the first Update-IR one clock
+// to Run-Test/Idle; then the preamble frame (Select-DR, Capture-DR,
+// Shift-DR: 3, the shift, Update-DR: 1, Run-Test/Idle: 1), the second
+// instruction (4, the shift, 1, 1) and eleven frames (3, the shift, 1), ten
+// of them followed by Run-Test/Idle. Checked scans shift 8 check levels
+// more: blink's SVF for the target alone shifts 12 bits an instruction, 294
+// a frame; for a chain of 6 and 3 more, 21 and 296.
+struct ChainCase {
+    const char* chain;
+    std::int64_t svf_clocks;
+};
+constexpr std::int64_t svf_clocks(std::int64_t ir, std::int64_t dr)
+{
+    return 1 + (3 + dr + 1 + 1) + (4 + ir + 1 + 1) + 11 * (3 + dr + 1) + 10;
+}
+const ChainCase CHAIN_CASES[] = {
+    {"T", svf_clocks(12, 294)},
+    {"T,6,3", svf_clocks(21, 296)},
+    {"6,T,3", svf_clocks(21, 296)},
+    {"6,3,T", svf_clocks(21, 296)},
+};
+static_assert(svf_clocks(12, 294) == 3606, "the target alone");
+
+TEST(ExportPlayers, OpenOcdGivesTheTargetTheRecordingsLoadsAnywhereOnAChain)
+{
+    SKIP_WITHOUT("openocd");
+    const std::vector<std::string> expected = recording_loads(*blink().image);
+    ASSERT_EQ(expected.size(), 14u);
+    for (const Kind kind : {Kind::Svf, Kind::Xsvf})
+        for (const ChainCase& c : CHAIN_CASES) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + c.chain);
+            const ExportOptions options = options_for(c.chain, true);
+            const Played played = play_export(kind, options);
+            expect_passed(played.run);
+            expect_loads(played, options.chain, expected);
+            const std::vector<TapLoad>& target = played.loads[static_cast<std::size_t>(options.chain.target)];
+            if (kind == Kind::Svf && target.size() >= expected.size())
+                EXPECT_EQ(target.back().edge - target[target.size() - expected.size()].edge, c.svf_clocks);
+        }
+}
+
+// The largest recording, 452 scans, with the target between two devices.
+TEST(ExportPlayers, OpenOcdPlaysTheFullImage)
+{
+    SKIP_WITHOUT("openocd");
+    const std::vector<std::string> expected = recording_loads(*full224().image);
+    ASSERT_EQ(expected.size(), 452u);
+    for (const char* chain : {"5,T,2", "8,T,5", "T"})
+        for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain);
+            const ExportOptions options = options_for(chain, true);
+            const Played played = play_export(kind, options, false, full224());
+            expect_passed(played.run);
+            expect_loads(played, options.chain, expected);
+        }
+}
+
+// With no target answering, every export that checks TDO makes the player
+// fail; without the checks the same player runs it through, and the loads
+// are still the recording's.
+TEST(ExportPlayers, OpenOcdFailsWhenNoTargetAnswersUnlessTheChecksAreLeftOut)
+{
+    SKIP_WITHOUT("openocd");
+    const std::vector<std::string> expected = recording_loads(*blink().image);
+    for (const Kind kind : {Kind::Svf, Kind::Xsvf})
+        for (const char* chain_text : {"T", "6,T,3"}) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain_text);
+            expect_check_failed(kind, play_export(kind, options_for(chain_text, true), true).run);
+            const ExportOptions unchecked = options_for(chain_text, false);
+            const Played played = play_export(kind, unchecked, true);
+            EXPECT_EQ(played.run.status, 0) << played.run.err;  // its look at the dead chain reports errors
+            expect_loads(played, unchecked.chain, expected);
+        }
+}
+
+// An export made for one chain, played into another: a device more, a
+// device less, the target elsewhere (also among devices of its own
+// instruction length, which only a data scan tells apart).
+TEST(ExportPlayers, OpenOcdFailsOnAChainOtherThanTheExports)
+{
+    SKIP_WITHOUT("openocd");
+    const std::pair<const char*, const char*> cases[] = {
+        {"T", "8,T"}, {"T", "T,8"}, {"T", "8,T,5"}, {"8,T,5", "T"}, {"8,T,5", "8,T"}, {"8,T,5", "5,T,8"},
+        {"4,T", "T,4"}, {"T,4", "4,T"}, {"T,1", "1,T"},
+    };
+    for (const Kind kind : {Kind::Svf, Kind::Xsvf})
+        for (const auto& [made_for, played_on] : cases) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + " made for " + made_for + ", played on " + played_on);
+            const Played played = play_bytes(kind, exported(kind, options_for(made_for, true), blink()),
+                                             devices_of(options_for(played_on, true).chain));
+            expect_check_failed(kind, played.run);
+            // OpenOCD's svf queues every scan and compares at the end, so
+            // the whole file is shifted (each device's Update-DR at its own
+            // look at the chain and at the recording's 12 frames); its xsvf
+            // stops at the first data scan, which still passes Update-DR on
+            // its way out.
+            std::size_t data_loads = 0;
+            for (const std::vector<TapLoad>& device : played.loads)
+                for (const TapLoad& load : device) data_loads += load.instruction ? 0 : 1;
+            EXPECT_EQ(data_loads, played.loads.size() * (kind == Kind::Svf ? 13 : 2));
+        }
+}
+
+// XSDR compares TDO with the levels of the last XSDRTDO under the XTDOMASK
+// in force, as the XSVF format defines it: what the checked XSVF relies on.
+// Hand-made files for the target alone: its boundary register selected,
+// the 8 check levels (0x35) shifted ahead of 286 zeros and expected back at
+// bits 286-293, then an XSDR with the same levels, with one level changed,
+// and with one level changed after a mask of zeros.
+TEST(ExportPlayers, OpenOcdComparesXsdrWithTheLastXsdrtdosLevels)
+{
+    SKIP_WITHOUT("openocd");
+    const std::string open = "12 00 12 01 07 00 04 00000000 02 04 08 08 00000126 01 " + hex_with_zeros("3FC", 71) +
+                             " 09 " + hex_with_zeros("", 72) + "35 " + hex_with_zeros("0D4", 71);
+    const std::string no_mask = " 01 " + hex_with_zeros("", 74);
+    const std::string close = " 12 00 00";
+    const struct {
+        const char* what;
+        std::string file;
+        bool passes;
+    } cases[] = {
+        {"the same levels", open + " 03 " + hex_with_zeros("", 72) + "35" + close, true},
+        {"a level changed", open + " 03 " + hex_with_zeros("", 72) + "34" + close, false},
+        {"a level changed, nothing masked in", open + no_mask + " 03 " + hex_with_zeros("", 72) + "34" + close, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Played played = play_bytes(Kind::Xsvf, bytes_of_hex(c.file), {{4, true}});
+        if (c.passes) expect_passed(played.run);
+        else expect_check_failed(Kind::Xsvf, played.run);
+    }
+}
+
+// remote_bitbang has no speed to set, and OpenOCD says so as an error, but
+// it takes the FREQUENCY command and plays on.
+TEST(ExportPlayers, OpenOcdTakesTheSvfsFrequency)
+{
+    SKIP_WITHOUT("openocd");
+    const Played played = play_bytes(Kind::Svf, exported(Kind::Svf, options_for("T", true, 1000000), blink()), {{4, true}});
+    EXPECT_EQ(played.run.status, 0) << played.run.err;
+    EXPECT_NE(played.run.err.find("FREQUENCY 1000000 HZ;"), std::string::npos) << played.run.err;
+    EXPECT_NE(played.run.err.find("svf file programmed successfully"), std::string::npos) << played.run.err;
+    expect_loads(played, target_alone(), recording_loads(*blink().image));
+}
+
+// ---- VCD through sigrok
+
+// The scans sigrok's JTAG decoder finds, as "IR 0001" / "BOUNDARY 0111...":
+// its bit strings give the last shifted bit first.
+std::vector<std::string> decoded_scans(const std::string& out)
+{
+    std::vector<std::string> scans;
+    std::istringstream lines(out);
+    std::string line;
+    const std::regex scan(R"(^jtag-1: (IR|DR) TDI: ([01]+) \(0x[0-9a-f]+\), \d+ bits$)");
+    std::smatch match;
+    while (std::getline(lines, line))
+        if (std::regex_match(line, match, scan)) {
+            const std::string bits = match[2].str();
+            scans.push_back((match[1].str() == "IR" ? "IR " : "BOUNDARY ") + std::string(bits.rbegin(), bits.rend()));
+        }
+    return scans;
+}
+
+TEST(VcdPlayers, SigrokDecodesTheScansWithoutAChannelMapping)
+{
+    SKIP_WITHOUT("sigrok-cli");
+    TempDir dir;
+    write_file(dir.file("prog.vcd"), vcd_of(*blink().image));
+    const RunResult run =
+        run_program(dir.path, {"sigrok-cli", "-I", "vcd", "-i", "prog.vcd", "-P", "jtag", "-A", "jtag=bitstrings-tdi"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(decoded_scans(run.out), recording_loads(*blink().image));
+
+    // Converted as the README says, a session that PulseView opens and the
+    // decoder reads the same.
+    const RunResult session = run_program(dir.path, {"sigrok-cli", "-i", "prog.vcd", "-o", "prog.sr"});
+    ASSERT_EQ(session.status, 0) << session.err;
+    const RunResult decoded =
+        run_program(dir.path, {"sigrok-cli", "-i", "prog.sr", "-P", "jtag", "-A", "jtag=bitstrings-tdi"});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded_scans(decoded.out), recording_loads(*blink().image));
+}
+
+// Every sample sigrok reads: TCK low then high for each clock, TMS and TDI
+// the image's own levels throughout, TDO at 0, and the last falling edge
+// kept because a timestamp follows it.
+TEST(VcdPlayers, SigrokReadsEveryClocksLevels)
+{
+    SKIP_WITHOUT("sigrok-cli");
+    const ClockImage& image = *blink().image;
+    TempDir dir;
+    write_file(dir.file("prog.vcd"), vcd_of(image));
+    const RunResult run = run_program(dir.path, {"sigrok-cli", "-I", "vcd", "-i", "prog.vcd", "-O", "csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Comment lines, the sample rate and the channel types come first.
+    EXPECT_NE(run.out.find("; Channels (4/4): tdi, tdo, tck, tms\n"), std::string::npos) << run.out.substr(0, 300);
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> samples;
+    const std::regex sample(R"(^[01],[01],[01],[01]$)");
+    while (std::getline(lines, line))
+        if (std::regex_match(line, sample)) samples.push_back(line);
+    ASSERT_GE(samples.size(), static_cast<std::size_t>(2 * CLOCK_COUNT + 1));
+    int wrong = 0;
+    for (std::int32_t clock = 0; clock < CLOCK_COUNT && wrong < 5; ++clock)
+        for (int half = 0; half < 2; ++half) {
+            const std::string want = std::string(tdi_at(image, clock) ? "1" : "0") + ",0," + (half ? "1" : "0") + "," +
+                                     (tms_at(image, clock) ? "1" : "0");
+            const std::string& got = samples[static_cast<std::size_t>(2 * clock + half)];
+            if (got != want) {
+                ADD_FAILURE() << "time " << 2 * clock + half << ": " << got << ", want " << want;
+                ++wrong;
+            }
+        }
+    EXPECT_EQ(samples[static_cast<std::size_t>(2 * CLOCK_COUNT)].substr(4, 1), "0");  // TCK fell
+}
+
+}  // namespace

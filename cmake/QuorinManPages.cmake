@@ -1,28 +1,54 @@
-# The manual pages as they are installed: compressed with gzip -9n (no name,
-# no time stamp, so the package is reproducible) where man reads them so, as
-# they are on Windows. Sets QUORIN_MAN_PAGES for install().
+# The manual pages as they are installed. The version in their footer is the
+# project's, filled in when the build is configured. Where man reads them so,
+# they are compressed with gzip -9n (no name, no time stamp, so the package is
+# reproducible). Windows has no man: there the troff pages go along as they
+# are, and rendered as plain text beside the README, which any editor shows.
+# Sets QUORIN_MAN_PAGES (for share/man/man1) and QUORIN_MAN_TEXTS (for the docs).
 set(QUORIN_MAN_SOURCES
   ${PROJECT_SOURCE_DIR}/man/quorin.1
   ${PROJECT_SOURCE_DIR}/man/quorin-inspect.1)
 
 find_program(QUORIN_GZIP gzip)
-if(WIN32 OR NOT QUORIN_GZIP)
-  set(QUORIN_MAN_PAGES ${QUORIN_MAN_SOURCES})
-  return()
-endif()
+find_program(QUORIN_GROFF groff)
 
 set(QUORIN_MAN_PAGES)
+set(QUORIN_MAN_TEXTS)
+set(outputs)
 foreach(page IN LISTS QUORIN_MAN_SOURCES)
   get_filename_component(name ${page} NAME)
-  set(copy ${CMAKE_BINARY_DIR}/man/${name})
-  set(compressed ${copy}.gz)
-  add_custom_command(
-    OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E copy ${page} ${copy}
-    COMMAND ${QUORIN_GZIP} -9nf ${copy}
-    DEPENDS ${page}
-    COMMENT "Compressing ${name}"
-    VERBATIM)
-  list(APPEND QUORIN_MAN_PAGES ${compressed})
+  set(configured ${CMAKE_BINARY_DIR}/man/${name})
+  configure_file(${page} ${configured} @ONLY)
+  if(WIN32)
+    list(APPEND QUORIN_MAN_PAGES ${configured})
+    if(QUORIN_GROFF)
+      set(text ${configured}.txt)
+      add_custom_command(
+        OUTPUT ${text}
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${QUORIN_GROFF} -DPAGE=${configured} -DTEXT=${text}
+          -P ${CMAKE_CURRENT_LIST_DIR}/QuorinRenderManPage.cmake
+        DEPENDS ${configured} ${CMAKE_CURRENT_LIST_DIR}/QuorinRenderManPage.cmake
+        COMMENT "Rendering ${name} as text"
+        VERBATIM)
+      list(APPEND QUORIN_MAN_TEXTS ${text})
+      list(APPEND outputs ${text})
+    endif()
+  elseif(QUORIN_GZIP)
+    set(compressed ${configured}.gz)
+    add_custom_command(
+      OUTPUT ${compressed}
+      COMMAND ${QUORIN_GZIP} -9nkf ${configured}
+      DEPENDS ${configured}
+      COMMENT "Compressing ${name}"
+      VERBATIM)
+    list(APPEND QUORIN_MAN_PAGES ${compressed})
+    list(APPEND outputs ${compressed})
+  else()
+    list(APPEND QUORIN_MAN_PAGES ${configured})
+  endif()
 endforeach()
-add_custom_target(quorin_man_pages ALL DEPENDS ${QUORIN_MAN_PAGES})
+if(WIN32 AND NOT QUORIN_GROFF)
+  message(WARNING "groff not found: the manual pages go into the package as troff only")
+endif()
+if(outputs)
+  add_custom_target(quorin_man_pages ALL DEPENDS ${outputs})
+endif()

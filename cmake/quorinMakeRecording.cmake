@@ -1,26 +1,53 @@
 # The build step of quorin_add_recording(), run with cmake -P:
-#   -DSTK=source.stk -DROOT=build/dir/name -DBANK_ADDR=hex -DQUORIN=exe -DINSPECT=exe
-# Quiet when the recording is good. Otherwise the tool's own message reaches
-# the build log as it is, no .s0 is left behind (so the next build tries
-# again), and the step fails.
+#   -DTARGET=name -DSTK=source.stk -DROOT=work/dir/name -DOUTPUT=file.s0
+#   -DBANK_ADDR=hex -DQUORIN=exe -DINSPECT=exe
+# Quiet when the recording is good. A failure names the target, the stacked
+# file and the step, quotes the tool's own words, leaves no .s0 at OUTPUT (so
+# the next build tries again) and fails the step.
 
-# The copy keeps the name, so that quorin writes NAME.s0 beside it.
+# A recording of the old words must not outlive a failure to make the new.
+file(REMOVE "${OUTPUT}" "${ROOT}.s0")
+
+function(fail step status said)
+  file(REMOVE "${OUTPUT}" "${ROOT}.s0")
+  string(STRIP "${said}" said)
+  message(FATAL_ERROR
+    "quorin_add_recording(${TARGET}): ${STK}: ${step} failed (exit status ${status}):\n${said}")
+endfunction()
+
+# Each step's words, standard output and error together, in their order.
+function(run step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT status EQUAL 0)
+    fail("${step}" "${status}" "${said}")
+  endif()
+endfunction()
+
+# quorin never refuses a stacked file it reads otherwise than its text says;
+# the inspector names each place.
+run("checking the stacked file (quorin-inspect --check-stk)"
+  "${INSPECT}" --check-stk "${STK}" --bank "${BANK_ADDR}")
+
+# quorin reads ROOT.stk: a copy made now, whatever the time stamps say.
 get_filename_component(directory "${ROOT}" DIRECTORY)
-get_filename_component(source "${STK}" REALPATH)
-get_filename_component(copy "${ROOT}.stk" REALPATH)
-if(NOT source STREQUAL copy)
-  file(COPY "${STK}" DESTINATION "${directory}")
+file(MAKE_DIRECTORY "${directory}")
+run("copying it to ${ROOT}.stk" "${CMAKE_COMMAND}" -E copy "${STK}" "${ROOT}.stk")
+run("recording it (quorin)" "${QUORIN}" "${ROOT}" "${BANK_ADDR}")
+
+# Against STK itself, so that a change since the copy fails here too. The
+# report is not wanted, only the verdict.
+execute_process(COMMAND "${INSPECT}" --stk "${STK}" --bank "${BANK_ADDR}" "${ROOT}.s0"
+  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
+if(NOT status EQUAL 0)
+  fail("checking the recording against it (quorin-inspect --stk)" "${status}" "${said}")
 endif()
 
-execute_process(COMMAND "${QUORIN}" "${ROOT}" "${BANK_ADDR}" RESULT_VARIABLE status)
-set(step "quorin ${ROOT} ${BANK_ADDR}")
-if(status EQUAL 0)
-  # The report is not wanted here, only the verdict.
-  execute_process(COMMAND "${INSPECT}" --stk "${ROOT}.stk" --bank "${BANK_ADDR}" "${ROOT}.s0"
-    RESULT_VARIABLE status OUTPUT_QUIET)
-  set(step "quorin-inspect --stk ${ROOT}.stk --bank ${BANK_ADDR} ${ROOT}.s0")
-endif()
+# Into place only once checked; a copy where a rename cannot reach.
+get_filename_component(directory "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${directory}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E rename "${ROOT}.s0" "${OUTPUT}"
+  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 if(NOT status EQUAL 0)
+  run("placing the recording at ${OUTPUT}" "${CMAKE_COMMAND}" -E copy "${ROOT}.s0" "${OUTPUT}")
   file(REMOVE "${ROOT}.s0")
-  message(FATAL_ERROR "${step} failed (exit status ${status})")
 endif()

@@ -1,42 +1,97 @@
-# quorin_add_recording(TARGET STK BANK_ADDR)
+# quorin_add_recording(TARGET STK BANK_ADDR [OUTPUT FILE.s0])
 #
-# Adds a custom target TARGET, built by default, that copies the stacked file
-# STK (relative to the current source directory) into the current binary
-# directory, runs quorin on the copy with BANK_ADDR to write NAME.s0 beside it,
-# and checks with quorin-inspect that the recording is well formed and carries
-# exactly the words of STK. The recording is remade when STK, quorin or
-# quorin-inspect changes. The path of the .s0 is the target's property
-# QUORIN_RECORDING.
+# Adds a custom target TARGET, built by default, that records the stacked
+# file STK with BANK_ADDR as a .s0: it checks that quorin reads STK as its
+# text says (quorin-inspect --check-stk), runs quorin on a copy of STK made
+# in that same step, and checks with quorin-inspect that the recording is
+# well formed and carries exactly the words of STK itself. Any failure fails
+# the build and leaves no .s0. The recording is remade when STK, quorin or
+# quorin-inspect changes.
 #
-# Needs the imported executables quorin::quorin and quorin::inspect.
+# STK, when relative, is found as add_custom_command() finds a relative
+# DEPENDS: in the current source directory if it is there, otherwise in the
+# current binary directory, where a generated file lands. BANK_ADDR must be
+# plain hexadecimal (2000, 0x2000): quorin itself never refuses a BANK_ADDR
+# and reads 2000h as 0x20000, so anything else is refused here.
+#
+# The recording is OUTPUT (relative to the current binary directory; it must
+# end in .s0), by default TARGET/NAME.s0 in the current binary directory, NAME
+# being STK's name without its extension: each target has a folder of its
+# own, so recordings of stacked files of one name never meet. The path of the
+# .s0 is the target's property QUORIN_RECORDING.
+#
+# Needs the executables quorin::quorin and quorin::inspect.
 
 set(_QUORIN_RECORDING_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/quorinMakeRecording.cmake")
 
 function(quorin_add_recording target stk bank_addr)
-  if(NOT ARGC EQUAL 3)
-    message(FATAL_ERROR "quorin_add_recording(TARGET STK BANK_ADDR) takes three arguments, not ${ARGC}")
+  set(usage "quorin_add_recording(TARGET STK BANK_ADDR [OUTPUT FILE.s0])")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "OUTPUT" "")
+  if(arg_UNPARSED_ARGUMENTS OR (DEFINED arg_KEYWORDS_MISSING_VALUES))
+    message(FATAL_ERROR "${usage}: unexpected arguments after BANK_ADDR: ${ARGN}")
   endif()
-  get_filename_component(source "${stk}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-  get_filename_component(name "${source}" NAME)
-  if(NOT name MATCHES "^(.+)\\.stk$")
-    message(FATAL_ERROR "quorin_add_recording: ${stk} is not a .stk file")
+  if(stk STREQUAL "")
+    message(FATAL_ERROR "quorin_add_recording(${target}): STK is empty")
   endif()
-  # quorin takes the root of both names, so the copy is named like STK.
-  set(root "${CMAKE_CURRENT_BINARY_DIR}/${CMAKE_MATCH_1}")
-  set(copy "${root}.stk")
-  if(copy STREQUAL source)
-    set(copy)  # an in-source build: the stacked file is its own copy
+
+  # quorin reads every character of BANK_ADDR as a digit, a non-digit as 0,
+  # and keeps 32 bits: only digits (after 0x) and at most 8 that count read
+  # as they are written.
+  string(REGEX REPLACE "^0[xX]" "" digits "${bank_addr}")
+  string(REGEX REPLACE "^0+" "" significant "${digits}")
+  string(LENGTH "${significant}" count)
+  string(LENGTH "${bank_addr}" length)
+  if(NOT digits MATCHES "^[0-9A-Fa-f]+$" OR count GREATER 8 OR length GREATER 33)
+    message(FATAL_ERROR "quorin_add_recording(${target}): BANK_ADDR \"${bank_addr}\" is not plain "
+      "hexadecimal of at most 32 bits, such as 2000 or 0x2000 (quorin would not read it as written)")
   endif()
+
+  if(IS_ABSOLUTE "${stk}")
+    set(source "${stk}")
+  else()
+    # A file a custom command generates may not exist yet: it is the one in
+    # the binary directory once marked so.
+    get_source_file_property(generated "${CMAKE_CURRENT_BINARY_DIR}/${stk}" GENERATED)
+    if(NOT generated AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${stk}")
+      set(source "${CMAKE_CURRENT_SOURCE_DIR}/${stk}")
+    else()
+      set(source "${CMAKE_CURRENT_BINARY_DIR}/${stk}")
+    endif()
+  endif()
+  get_filename_component(source "${source}" ABSOLUTE)
+
+  if(DEFINED arg_OUTPUT)
+    get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  else()
+    get_filename_component(name "${source}" NAME_WLE)
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}/${name}.s0")
+  endif()
+  if(NOT output MATCHES "\\.s0$")
+    message(FATAL_ERROR "quorin_add_recording(${target}): OUTPUT ${output} does not end in .s0")
+  endif()
+  # Two rules for one file would race, or one would silently win.
+  get_property(taken GLOBAL PROPERTY _QUORIN_RECORDINGS)
+  if(output IN_LIST taken)
+    message(FATAL_ERROR "quorin_add_recording(${target}): another recording is already written to "
+      "${output}; give this one another OUTPUT")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _QUORIN_RECORDINGS "${output}")
+
+  # quorin takes one root for both of its files: it runs in a folder of the
+  # target's own, on a copy of STK made in the same step, never beside OUTPUT.
+  get_filename_component(name "${output}" NAME_WLE)
+  set(root "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/quorin/${name}")
   add_custom_command(
-    OUTPUT "${root}.s0"
-    BYPRODUCTS ${copy}
+    OUTPUT "${output}"
+    BYPRODUCTS "${root}.stk"
     COMMAND "${CMAKE_COMMAND}"
-      "-DSTK=${source}" "-DROOT=${root}" "-DBANK_ADDR=${bank_addr}"
+      "-DTARGET=${target}" "-DSTK=${source}" "-DROOT=${root}" "-DOUTPUT=${output}"
+      "-DBANK_ADDR=${bank_addr}"
       "-DQUORIN=$<TARGET_FILE:quorin::quorin>" "-DINSPECT=$<TARGET_FILE:quorin::inspect>"
       -P "${_QUORIN_RECORDING_SCRIPT}"
     DEPENDS "${source}" "${_QUORIN_RECORDING_SCRIPT}" quorin::quorin quorin::inspect
-    COMMENT "Recording ${CMAKE_MATCH_1}.s0 from ${stk} with BANK_ADDR ${bank_addr}"
+    COMMENT "Recording ${output} from ${source} with BANK_ADDR ${bank_addr}"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${root}.s0")
-  set_target_properties(${target} PROPERTIES QUORIN_RECORDING "${root}.s0")
+  add_custom_target(${target} ALL DEPENDS "${output}")
+  set_target_properties(${target} PROPERTIES QUORIN_RECORDING "${output}")
 endfunction()

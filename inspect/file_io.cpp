@@ -3,30 +3,30 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "command_line.h"
+
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
-ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size)
+#ifdef _WIN32
+
+namespace {
+
+ReadResult read_stream(std::FILE* file, std::size_t limit, char*& bytes, std::size_t& size)
 {
-    bytes = nullptr;
-    size = 0;
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return ReadResult::CantOpen;
     // One byte past the bound tells a file that is too large.
     auto* buffer = static_cast<char*>(std::malloc(limit + 1));
-    if (buffer == nullptr) {
-        std::fclose(file);
-        return ReadResult::CantRead;
-    }
+    if (buffer == nullptr) return ReadResult::CantRead;
     std::size_t got = 0;
     while (got <= limit) {
         const std::size_t n = std::fread(buffer + got, 1, limit + 1 - got, file);
@@ -34,7 +34,6 @@ ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::
         got += n;
     }
     const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
     if (failed || got > limit) {
         std::free(buffer);
         return failed ? ReadResult::CantRead : ReadResult::TooLarge;
@@ -44,125 +43,128 @@ ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::
     return ReadResult::Read;
 }
 
-#ifdef _WIN32
-
-namespace {
-
-bool file_identity(const char* name, BY_HANDLE_FILE_INFORMATION& info)
+FileId handle_id(HANDLE handle)
 {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return FileId{0, 0, false};
+    return FileId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+}
+
+} // namespace
+
+ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size)
+{
+    bytes = nullptr;
+    size = 0;
+    if (is_standard_stream(name)) {
+        _setmode(_fileno(stdin), _O_BINARY);
+        return read_stream(stdin, limit, bytes, size);
+    }
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return ReadResult::CantOpen;
+    const ReadResult result = read_stream(file, limit, bytes, size);
+    std::fclose(file);
+    return result;
+}
+
+FileId file_id(const char* name)
+{
+    if (is_standard_stream(name)) return handle_id(GetStdHandle(STD_INPUT_HANDLE));
     HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    return known;
-}
-
-} // namespace
-
-bool same_file(const char* a, const char* b)
-{
-    BY_HANDLE_FILE_INFORMATION first;
-    BY_HANDLE_FILE_INFORMATION second;
-    return file_identity(a, first) && file_identity(b, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    const FileId id = handle_id(handle);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return id;
 }
 
 #else
-
-bool same_file(const char* a, const char* b)
-{
-    struct stat first;
-    struct stat second;
-    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-#endif
 
 namespace {
 
-#ifdef _WIN32
-int open_new(const char* name) { return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE); }
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-        const int n = _write(fd, bytes, chunk);
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-bool flush_and_close(int fd)
-{
-    const bool flushed = _commit(fd) == 0;
-    const bool closed = _close(fd) == 0;
-    return flushed && closed;
-}
-bool replace(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
-int process_id() { return _getpid(); }
-#else
-int open_new(const char* name) { return open(name, O_WRONLY | O_CREAT | O_EXCL, 0666); }
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-bool flush_and_close(int fd)
-{
-    const bool flushed = fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    return flushed && closed;
-}
-bool replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
-int process_id() { return static_cast<int>(getpid()); }
-#endif
+// A writer that is about to open a FIFO (started just before us, as in
+// `cat x.s0 > fifo & quorin-inspect fifo`) is given this long to come.
+constexpr int WRITER_GRACE_MS = 200;
 
-// A device or a pipe is written as it is: there is no file to replace.
-bool write_in_place(const char* name, const char* bytes, std::size_t size)
+// The first bytes of a FIFO opened with O_NONBLOCK into `buffer`: false
+// when no writer holds it. A read that would wait for data tells a writer
+// that is there; one that gives the end at once tells none.
+bool read_fifo_start(int fd, char* buffer, std::size_t room, std::size_t& got)
 {
-    std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes, 1, size, file) == size;
-    return (std::fclose(file) == 0) && written;
+    for (int look = 0; look < 2; ++look) {
+        const ssize_t n = read(fd, buffer, room);
+        if (n > 0) got = static_cast<std::size_t>(n);
+        if (n != 0) return true;  // data, a writer yet to write, or an error the next read reports
+        if (look == 0) {
+            pollfd wait{fd, POLLIN, 0};
+            poll(&wait, 1, WRITER_GRACE_MS);
+        }
+    }
+    return false;
 }
 
-bool is_special(const char* name)
+// Reads until the end of the file or one byte past the bound, which tells a
+// file that is too large. A FIFO opened here is read without waiting first,
+// to see whether anyone writes it.
+ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, std::size_t& size)
 {
-    struct stat info;
-    return stat(name, &info) == 0 && !S_ISREG(info.st_mode);
+    auto* buffer = static_cast<char*>(std::malloc(limit + 1));
+    if (buffer == nullptr) return ReadResult::CantRead;
+    std::size_t got = 0;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fifo && !read_fifo_start(fd, buffer, limit + 1, got)) {
+        std::free(buffer);
+        return ReadResult::NoWriter;
+    }
+    bool failed = flags < 0 || ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0);
+    while (!failed && got <= limit) {
+        const ssize_t n = read(fd, buffer + got, limit + 1 - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (failed || got > limit) {
+        std::free(buffer);
+        return failed ? ReadResult::CantRead : ReadResult::TooLarge;
+    }
+    bytes = buffer;
+    size = got;
+    return ReadResult::Read;
+}
+
+FileId stat_id(const struct stat& info)
+{
+    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
 }
 
 } // namespace
 
-bool write_file_safely(const char* name, const char* bytes, std::size_t size)
+ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size)
 {
-    if (is_special(name)) return write_in_place(name, bytes, size);
-    // Beside the target, so that the rename stays on one file system.
-    const std::size_t length = std::strlen(name);
-    auto* temporary = static_cast<char*>(std::malloc(length + 32));
-    if (temporary == nullptr) return false;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::snprintf(temporary, length + 32, "%s.%d-%d.partial", name, process_id(), attempt);
-        fd = open_new(temporary);
-    }
-    if (fd < 0) {
-        std::free(temporary);
-        return false;
-    }
-    const bool written = write_all(fd, bytes, size);
-    const bool flushed = flush_and_close(fd);
-    const bool placed = written && flushed && replace(temporary, name);
-    if (!placed) std::remove(temporary);
-    std::free(temporary);
-    return placed;
+    bytes = nullptr;
+    size = 0;
+    if (is_standard_stream(name)) return read_descriptor(STDIN_FILENO, false, limit, bytes, size);
+    // Opening a FIFO for reading waits for a writer unless O_NONBLOCK says
+    // not to.
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::CantOpen;
+    struct stat info;
+    const ReadResult result = fstat(fd, &info) != 0 ? ReadResult::CantRead
+                                                    : read_descriptor(fd, S_ISFIFO(info.st_mode), limit, bytes, size);
+    close(fd);
+    return result;
+}
+
+FileId file_id(const char* name)
+{
+    struct stat info;
+    const int found = is_standard_stream(name) ? fstat(STDIN_FILENO, &info) : stat(name, &info);
+    return found == 0 ? stat_id(info) : FileId{0, 0, false};
+}
+
+#endif
+
+bool same_file(const FileId& a, const FileId& b)
+{
+    return a.known && b.known && a.volume == b.volume && a.index == b.index;
 }

@@ -1,20 +1,30 @@
-// The inspector's files: inputs read whole within a bound, so that a device
-// or a huge file can neither hang it nor fill memory, and exports written so
-// that a failure never leaves a partial file or harms the one it replaces.
+// The inspector's inputs: read whole within a bound, so that a device or a
+// huge file can neither hang it nor fill memory, and a FIFO that nobody
+// writes ends the run at once instead of waiting; and which file a name is,
+// however it is spelled.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-enum class ReadResult { Read, CantOpen, CantRead, TooLarge };
+enum class ReadResult { Read, CantOpen, CantRead, TooLarge, NoWriter };
 
 // At most `limit` bytes of the file into `bytes` (malloc'd, the caller frees
-// it); a file holding more is TooLarge.
+// it); a file holding more is TooLarge. "-" reads standard input (in binary
+// mode on Windows). A FIFO named here is opened without waiting for a writer
+// and is NoWriter when none is there; one with a writer is read as it writes.
 ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size);
 
-// True when both names exist and are one file, however they are spelled.
-bool same_file(const char* a, const char* b);
+// A file as the system knows it: device and inode, or volume and file index
+// on Windows; `known` is false when the name leads to no file.
+struct FileId {
+    std::uint64_t volume;
+    std::uint64_t index;
+    bool known;
+};
 
-// `bytes` to a temporary file in the folder of `name`, flushed to disk and
-// then renamed onto `name`. False when any step fails; the temporary file is
-// then removed and a file already called `name` is as it was.
-bool write_file_safely(const char* name, const char* bytes, std::size_t size);
+// The file a name leads to, links followed; "-" is standard input's.
+FileId file_id(const char* name);
+
+// True when both are known and are one file.
+bool same_file(const FileId& a, const FileId& b);

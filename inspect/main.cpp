@@ -6,16 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "argument_quote.h"
 #include "chain.h"
-#include "options.h"
+#include "command_line.h"
+#include "export_files.h"
 #include "fail.h"
 #include "file_io.h"
-#include "hex_field.h"
+#include "options.h"
 #include "recording.h"
 #include "report.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
-#include "stacked_reader.h"
+#include "stacked_check.h"
 #include "svf_export.h"
 #include "timing.h"
 #include "vcd_export.h"
@@ -58,125 +60,195 @@ constexpr std::size_t RECORDING_LIMIT = 2 * SRECORD_FILE_BYTES;
 // this leaves room for any blank lines around them.
 constexpr std::size_t STACKED_LIMIT = 1u << 20;
 
-struct Options {
-    const char* recording = nullptr;
-    const char* stk = nullptr;
-    const char* bank = nullptr;
-    const char* svf = nullptr;
-    const char* xsvf = nullptr;
-    const char* vcd = nullptr;
-    const char* chain = nullptr;
-    bool words = false;
-    ExportOptions exports = default_export_options();
-};
-
-[[noreturn]] void usage_error(const char* format, const char* value)
+// A usage error is one line and a pointer to the usage text, which would
+// push the line itself off a small terminal.
+[[noreturn]] void usage_error(const Message& why)
 {
-    std::fputs("quorin-inspect: ", stderr);
-    std::fprintf(stderr, format, value);
-    std::fprintf(stderr, "\n%s", USAGE);
+    std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n", why.text);
     std::exit(2);
 }
 
-void print_and_exit(const char* text)
+[[noreturn]] void print_and_exit(const char* text)
 {
     const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
     if (!written) fail("ERROR: can't write standard output\n");
     std::exit(0);
 }
 
-Options parse_options(int argc, char** argv)
+// A file as messages, the report and the SVF's comment name it.
+const char* shown_name(const char* name) { return is_standard_stream(name) ? "standard input" : name; }
+
+struct Export {
+    const char* name;  // nullptr: not asked for
+    ExportTarget target;
+    OutBuffer text;
+};
+
+enum ExportIndex { SVF, XSVF, VCD, EXPORT_COUNT };
+
+// Usage errors first (status 2), then names no export can be written to,
+// all before anything is read or written.
+void check_outputs(const CommandLine& options, Export (&exports)[EXPORT_COUNT])
 {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto is = [arg](const char* name) { return std::strcmp(arg, name) == 0; };
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) usage_error("%s needs a value", arg);
-            return argv[++i];
-        };
-        if (is("-h") || is("--help")) print_and_exit(USAGE);
-        if (is("--version")) print_and_exit("quorin-inspect " QUORIN_VERSION "\n");
-        if (is("--words")) options.words = true;
-        else if (is("--stk")) options.stk = value();
-        else if (is("--bank")) options.bank = value();
-        else if (is("--svf")) options.svf = value();
-        else if (is("--xsvf")) options.xsvf = value();
-        else if (is("--vcd")) options.vcd = value();
-        else if (is("--chain")) options.chain = value();
-        else if (is("--no-check")) options.exports.check_tdo = false;
-        else if (is("--tck")) {
-            Message why;
-            if (!parse_tck(value(), options.exports.tck_hz, why)) usage_error("%s", why.text);
+    const char* const inputs[] = {options.recording, options.stk, options.check_stk};
+    Message why;
+    for (int i = 0; i < EXPORT_COUNT; ++i) {
+        if (exports[i].name == nullptr) continue;
+        const QuotedArgument name = quote_argument(exports[i].name);
+        for (const char* input : inputs)
+            if (input != nullptr && target_is_input(exports[i].target, input)) {
+                set_message(why, "the export %s would overwrite an input", name.text);
+                usage_error(why);
+            }
+        for (int j = i + 1; j < EXPORT_COUNT; ++j) {
+            if (exports[j].name == nullptr || !same_target(exports[i].target, exports[j].target)) continue;
+            if (exports[i].target.kind == TargetKind::StandardOutput)
+                set_message(why, "only one export can go to standard output");
+            else
+                set_message(why, "two exports name the same file %s", name.text);
+            usage_error(why);
         }
-        else if (arg[0] == '-' && arg[1] != '\0') usage_error("unknown option %s", arg);
-        else if (options.recording == nullptr) options.recording = arg;
-        else usage_error("more than one recording: %s", arg);
+        if (options.words && exports[i].target.kind == TargetKind::StandardOutput) {
+            set_message(why, "--words and the export %s both write standard output", name.text);
+            usage_error(why);
+        }
     }
-    if (options.recording == nullptr) usage_error("no recording named%s", "");
-    if ((options.stk == nullptr) != (options.bank == nullptr)) usage_error("--stk and --bank go together%s", "");
-    if (options.chain != nullptr) {
-        Message why;
-        if (!parse_chain(options.chain, options.exports.chain, why)) usage_error("%s", why.text);
-        if (options.xsvf != nullptr && !xsvf_fits(options.exports.chain, options.chain, why))
-            usage_error("%s", why.text);
-    }
-    return options;
 }
 
-// An export must not land on an input or on another export.
-void check_outputs(const Options& options)
+[[noreturn]] void export_failed(const Export& file, ExportFault fault)
 {
-    const char* const outputs[] = {options.svf, options.xsvf, options.vcd};
-    const char* const inputs[] = {options.recording, options.stk};
-    for (std::size_t i = 0; i < sizeof outputs / sizeof outputs[0]; ++i) {
-        if (outputs[i] == nullptr) continue;
-        for (const char* input : inputs)
-            if (input != nullptr && (std::strcmp(outputs[i], input) == 0 || same_file(outputs[i], input)))
-                usage_error("the export %s would overwrite an input", outputs[i]);
-        for (std::size_t j = i + 1; j < sizeof outputs / sizeof outputs[0]; ++j)
-            if (outputs[j] != nullptr && (std::strcmp(outputs[i], outputs[j]) == 0 || same_file(outputs[i], outputs[j])))
-                usage_error("two exports name the same file %s", outputs[i]);
+    if (file.target.kind == TargetKind::StandardOutput) fail("ERROR: can't write standard output\n");
+    const char* reason = "";
+    switch (fault) {
+    case ExportFault::DanglingLink: reason = ": a dangling symbolic link"; break;
+    case ExportFault::LinkLoop: reason = ": too many levels of symbolic links"; break;
+    case ExportFault::Directory: reason = ": a directory"; break;
+    case ExportFault::NoReader: reason = ": a FIFO with no reader"; break;
+    case ExportFault::PermissionDenied: reason = ": permission denied"; break;
+    case ExportFault::CantWrite:
+    case ExportFault::None: break;
     }
+    fail("ERROR: can't write output file %s%s\n", quote_argument(file.name).text, reason);
 }
 
 char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size)
 {
     char* bytes = nullptr;
+    const QuotedArgument shown = quote_argument(shown_name(name));
     switch (read_bounded(name, limit, bytes, size)) {
     case ReadResult::Read: return bytes;
-    case ReadResult::CantOpen: fail("ERROR: can't open %s\n", name);
-    case ReadResult::CantRead: fail("ERROR: can't read %s\n", name);
-    case ReadResult::TooLarge: fail("ERROR: %s: more than %zu bytes, larger than any %s\n", name, limit, what);
+    case ReadResult::CantOpen: fail("ERROR: can't open %s\n", shown.text);
+    case ReadResult::CantRead: fail("ERROR: can't read %s\n", shown.text);
+    case ReadResult::NoWriter: fail("ERROR: can't read %s: a FIFO with no writer\n", shown.text);
+    case ReadResult::TooLarge:
+        fail("ERROR: %s: more than %zu bytes, larger than any %s\n", shown.text, limit, what);
     }
     return nullptr;
 }
 
-void compare_with_stacked(const DecodedRecording& recording, const Options& options)
+// A stacked file read as quorin reads it, with the check's findings.
+StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address)
 {
     std::size_t size = 0;
-    char* bytes = read_input(options.stk, STACKED_LIMIT, "stacked file", size);
-    WordTable table;
-    mark_table_empty(table);
-    read_stacked_bytes(bytes, size, parse_hex_field(options.bank, BANK_ADDR_LIMIT), table);
+    char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size);
+    auto* check = static_cast<StackedCheck*>(std::malloc(sizeof(StackedCheck)));
+    if (check == nullptr) fail("ERROR: can't allocate memory for the stacked file\n");
+    check_stacked_bytes(bytes, size, bank_address, *check);
     std::free(bytes);
-    Message message;
-    if (!compare_with_table(recording, table, message)) fail("%s\n", message.text);
+    return check;
 }
 
-void write_export(const char* name, OutBuffer& text)
+void write_or_fail(std::FILE* stream, OutBuffer& out)
 {
-    if (text.failed) fail("ERROR: can't allocate memory for %s\n", name);
-    if (!write_file_safely(name, text.data, text.size)) fail("ERROR: can't write output file %s\n", name);
-    release(text);
+    if (out.failed) fail("ERROR: can't allocate memory for the report\n");
+    if (std::fwrite(out.data, 1, out.size, stream) != out.size || std::fflush(stream) != 0)
+        fail("ERROR: can't write %s\n", stream == stdout ? "standard output" : "standard error");
+    release(out);
+}
+
+// --stk: the check's findings on standard error, then quorin's own verdict
+// on the file and the comparison.
+void compare_with_stacked(const DecodedRecording& recording, const CommandLine& options)
+{
+    StackedCheck* check = checked_stacked_file(options.stk, options.bank_address);
+    OutBuffer notes;
+    put_stacked_findings(notes, shown_name(options.stk), check->findings);
+    write_or_fail(stderr, notes);
+    Message message;
+    if (!check->read) fail("%s\n", check->fault.text);
+    if (!compare_with_table(recording, check->table, message)) fail("%s\n", message.text);
+    std::free(check);
+}
+
+// --check-stk FILE.stk [--bank ADDR]: a line for each finding on standard
+// output, status 1 when there is any.
+[[noreturn]] void run_stacked_check(const CommandLine& options)
+{
+    StackedCheck* check = checked_stacked_file(options.check_stk, options.bank_address);
+    const bool clean = check->findings.count == 0 && check->findings.dropped == 0;
+    OutBuffer out;
+    if (clean) put_stacked_clean(out, shown_name(options.check_stk), *check, options.bank != nullptr);
+    else put_stacked_findings(out, shown_name(options.check_stk), check->findings);
+    write_or_fail(stdout, out);
+    std::free(check);
+    std::exit(clean ? 0 : 1);
+}
+
+// Every export formatted in memory, then written all or nothing.
+void write_all_exports(const CommandLine& options, const ClockImage& image, const DecodedRecording& recording,
+                       Export (&exports)[EXPORT_COUNT])
+{
+    if (exports[SVF].name != nullptr) write_svf(recording, shown_name(options.recording), options.exports, exports[SVF].text);
+    if (exports[XSVF].name != nullptr) write_xsvf(recording, options.exports, exports[XSVF].text);
+    if (exports[VCD].name != nullptr) write_vcd(image, exports[VCD].text);
+    ExportTarget targets[EXPORT_COUNT];
+    ExportText texts[EXPORT_COUNT];
+    const Export* asked[EXPORT_COUNT];
+    int count = 0;
+    for (const Export& file : exports) {
+        if (file.name == nullptr) continue;
+        if (file.text.failed) fail("ERROR: can't allocate memory for %s\n", quote_argument(file.name).text);
+        targets[count] = file.target;
+        texts[count] = ExportText{file.text.data, file.text.size};
+        asked[count++] = &file;
+    }
+    int failed = -1;
+    const ExportFault fault = write_exports(targets, texts, count, failed);
+    if (fault != ExportFault::None) export_failed(*asked[failed], fault);
+    for (Export& file : exports) {
+        release(file.text);
+        release_target(file.target);
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const Options options = parse_options(argc, argv);
-    check_outputs(options);
+    CommandLine options;
+    Message why;
+    switch (parse_command_line(argc, argv, options, why)) {
+    case CommandKind::Help: print_and_exit(USAGE);
+    case CommandKind::Version: print_and_exit("quorin-inspect " QUORIN_VERSION "\n");
+    case CommandKind::UsageError: usage_error(why);
+    case CommandKind::Run: break;
+    }
+    if (options.bank != nullptr && bank_note(options.bank, why)) std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
+    if (options.check_stk != nullptr) run_stacked_check(options);
+    // Test seam: lets the tests see that an interrupted run removes its
+    // temporary files.
+    if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
+
+    Export exports[EXPORT_COUNT] = {{options.svf, {}, {}}, {options.xsvf, {}, {}}, {options.vcd, {}, {}}};
+    bool to_standard_output = false;
+    for (Export& file : exports)
+        if (file.name != nullptr) {
+            resolve_target(file.name, file.target);
+            to_standard_output = to_standard_output || file.target.kind == TargetKind::StandardOutput;
+        }
+    check_outputs(options, exports);
+    for (const Export& file : exports)
+        if (file.name != nullptr && file.target.fault != ExportFault::None) export_failed(file, file.target.fault);
 
     auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
     auto* recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
@@ -190,33 +262,22 @@ int main(int argc, char** argv)
     if (!check_recording(*image, *recording, message)) fail("%s\n", message.text);
     if (options.stk != nullptr) compare_with_stacked(*recording, options);
 
-    if (options.svf != nullptr) {
-        OutBuffer svf;
-        write_svf(*recording, options.recording, options.exports, svf);
-        write_export(options.svf, svf);
-    }
-    if (options.xsvf != nullptr) {
-        OutBuffer xsvf;
-        write_xsvf(*recording, options.exports, xsvf);
-        write_export(options.xsvf, xsvf);
-    }
-    if (options.vcd != nullptr) {
-        OutBuffer vcd;
-        write_vcd(*image, vcd);
-        write_export(options.vcd, vcd);
-    }
+    write_all_exports(options, *image, *recording, exports);
 
-    OutBuffer out;
-    if (options.words) {
-        put_word_list(out, *recording);
-    } else {
-        put_report(out, options.recording, *recording);
-        put_tck_timing(out, *recording, options.exports);
+    // An export on standard output has it to itself.
+    if (!to_standard_output) {
+        OutBuffer out;
+        if (options.words) {
+            put_word_list(out, *recording);
+        } else {
+            put_report(out, shown_name(options.recording), *recording);
+            put_tck_timing(out, *recording, options.exports);
+        }
+        if (out.failed) fail("ERROR: can't allocate memory for the report\n");
+        const bool written = std::fwrite(out.data, 1, out.size, stdout) == out.size && std::fflush(stdout) == 0;
+        if (!written) fail("ERROR: can't write standard output\n");
+        release(out);
     }
-    if (out.failed) fail("ERROR: can't allocate memory for the report\n");
-    const bool written = std::fwrite(out.data, 1, out.size, stdout) == out.size && std::fflush(stdout) == 0;
-    if (!written) fail("ERROR: can't write standard output\n");
-    release(out);
     std::free(recording);
     std::free(image);
     return 0;

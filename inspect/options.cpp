@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "argument_quote.h"
+#include "hex_field.h"
 #include "stream_layout.h"
 
 namespace {
@@ -38,6 +40,7 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         set_message(why, "--chain \"\": an empty list; give the devices from TDI, T for the target, as in 8,T,5");
         return false;
     }
+    const QuotedArgument list = quote_argument(text);
     const char* entry = text;
     for (;;) {
         const char* end = std::strchr(entry, ',');
@@ -45,17 +48,17 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         const int device = parsed.device_count + 1;  // counted from TDI, as users number them
         const int size = static_cast<int>(end - entry);
         if (parsed.device_count == MAX_CHAIN_DEVICES) {
-            set_message(why, "--chain %s: more than %d devices", text, MAX_CHAIN_DEVICES);
+            set_message(why, "--chain %s: more than %d devices", list.text, MAX_CHAIN_DEVICES);
             return false;
         }
         if (size == 0) {
-            set_message(why, "--chain %s: device %d is an empty entry", text, device);
+            set_message(why, "--chain %s: device %d is an empty entry", list.text, device);
             return false;
         }
         std::int32_t length = 0;
         if (size == 1 && (*entry == 'T' || *entry == 't')) {
             if (parsed.target >= 0) {
-                set_message(why, "--chain %s: two Ts (devices %d and %d); exactly one device is the target", text,
+                set_message(why, "--chain %s: two Ts (devices %d and %d); exactly one device is the target", list.text,
                             parsed.target + 1, device);
                 return false;
             }
@@ -64,18 +67,19 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         } else if (all_digits(entry, end)) {
             const std::uint64_t value = capped_decimal(entry, end, MAX_IR_LENGTH);
             if (value == 0) {
-                set_message(why, "--chain %s: device %d has a zero-length instruction register", text, device);
+                set_message(why, "--chain %s: device %d has a zero-length instruction register", list.text, device);
                 return false;
             }
             if (value > MAX_IR_LENGTH) {
-                set_message(why, "--chain %s: device %d has an instruction register of %.*s bits, more than %d",
-                            text, device, size, entry, MAX_IR_LENGTH);
+                set_message(why, "--chain %s: device %d has an instruction register of %s bits, more than %d",
+                            list.text, device, quote_argument(entry, static_cast<std::size_t>(size)).text,
+                            MAX_IR_LENGTH);
                 return false;
             }
             length = static_cast<std::int32_t>(value);
         } else {
-            set_message(why, "--chain %s: device %d, \"%.*s\", is neither T nor an instruction-register length",
-                        text, device, size, entry);
+            set_message(why, "--chain %s: device %d, \"%s\", is neither T nor an instruction-register length",
+                        list.text, device, quote_argument(entry, static_cast<std::size_t>(size)).text);
             return false;
         }
         parsed.ir_lengths[static_cast<std::size_t>(parsed.device_count++)] = length;
@@ -83,7 +87,7 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         entry = end + 1;
     }
     if (parsed.target < 0) {
-        set_message(why, "--chain %s: no T marks the target", text);
+        set_message(why, "--chain %s: no T marks the target", list.text);
         return false;
     }
     chain = parsed;
@@ -93,6 +97,7 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
 bool parse_tck(const char* text, std::uint32_t& hz, Message& why)
 {
     constexpr std::uint64_t MAX_HZ = 0xFFFFFFFFu;
+    const QuotedArgument shown = quote_argument(text);
     const char* end = text;
     while (is_digit(*end)) ++end;
     std::uint64_t scale = 1;
@@ -100,18 +105,54 @@ bool parse_tck(const char* text, std::uint32_t& hz, Message& why)
     if (*end == 'M') scale = 1000000;
     const bool suffixed = scale != 1;
     if (end == text || end[suffixed ? 1 : 0] != '\0') {
-        set_message(why, "--tck %s: not a frequency; give hertz as 1000000, 1M or 500k", text);
+        set_message(why, "--tck %s: not a frequency; give hertz as 1000000, 1M or 500k", shown.text);
         return false;
     }
     const std::uint64_t value = capped_decimal(text, end, MAX_HZ) * scale;
     if (value == 0) {
-        set_message(why, "--tck %s: TCK cannot be 0 Hz", text);
+        set_message(why, "--tck %s: TCK cannot be 0 Hz", shown.text);
         return false;
     }
     if (value > MAX_HZ) {
-        set_message(why, "--tck %s: more than %llu Hz", text, static_cast<unsigned long long>(MAX_HZ));
+        set_message(why, "--tck %s: more than %llu Hz", shown.text, static_cast<unsigned long long>(MAX_HZ));
         return false;
     }
     hz = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+namespace {
+
+constexpr bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::uint32_t hex_digit_value(char c)
+{
+    if (is_digit(c)) return static_cast<std::uint32_t>(c - '0');
+    return static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+}
+
+} // namespace
+
+bool is_plain_hex(const char* text)
+{
+    const char* digits = text;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
+    if (*digits == '\0') return false;
+    std::uint64_t value = 0;
+    for (const char* c = digits; *c != '\0'; ++c) {
+        if (!is_hex_digit(*c)) return false;
+        value = value * 16 + hex_digit_value(*c);
+        if (value > 0xFFFFFFFFu) return false;
+    }
+    // What the digits say is what quorin reads only while the whole text
+    // lies within the characters it reads.
+    return static_cast<std::uint32_t>(value) == parse_hex_field(text, BANK_ADDR_MAX_CHARS);
+}
+
+bool bank_note(const char* text, Message& note)
+{
+    if (is_plain_hex(text)) return false;
+    set_message(note, "note: --bank %s is read as 0x%X, as quorin reads BANK_ADDR; plain hex is 2000 or 0x2000",
+                quote_argument(text).text, static_cast<unsigned>(parse_hex_field(text, BANK_ADDR_MAX_CHARS)));
     return true;
 }

@@ -1,5 +1,7 @@
-// The values of the command-line options that shape the exports: the chain
-// and the TCK rate, each refused with a message that names the value.
+// The values of the command-line options: the chain and the TCK rate, each
+// refused with a message that names the value (quoted, escaped and cut short
+// as argument_quote.h says), and the note on a BANK_ADDR that is not plain
+// hex.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +20,13 @@ bool parse_chain(const char* text, Chain& chain, Message& why);
 // (millions): `1000000`, `1M`, `500k`. False, with a message naming the
 // value, for anything else, zero, or more than 2^32 - 1 Hz.
 bool parse_tck(const char* text, std::uint32_t& hz, Message& why);
+
+// True for BANK_ADDR text that reads as it plainly says: hex digits, after
+// an optional 0x or 0X, whose value fits 32 bits and lies within the
+// characters quorin reads.
+bool is_plain_hex(const char* text);
+
+// quorin reads any text as BANK_ADDR (a character that is not a hex digit
+// counts as 0, so 2000h reads as 0x20000). For text that is not plain hex,
+// true with a one-line note naming the value read; false for plain hex.
+bool bank_note(const char* text, Message& note);

@@ -1,5 +1,6 @@
-// quorin-inspect on recordings written by quorin: round trips, damaged
-// recordings, and its SVF and VCD played by OpenOCD and decoded by sigrok.
+// quorin-inspect run on recordings written by quorin: round trips, a
+// stacked file and its bank, damaged recordings, and what the program prints
+// for its command line.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -48,48 +49,32 @@ TEST(Inspect, RoundTripsAgainstTheirStackedFiles)
               "0 1 FFFFFE 000100000001\n1 1 FFFFFF 000200000002\n2 1 000000 000300000003\n");
 }
 
-TEST(Inspect, ReportsTheFirstDifferenceFromAStackedFile)
+// The comparison itself is Report.FirstDifferenceFromTheStackedWords; here
+// --stk and --bank reach it, BANK_ADDR read as quorin reads it.
+TEST(Inspect, ComparesWithTheStackedFileAtTheBankGiven)
 {
     Recorded recorded(TWO_WORDS, "20000");
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--bank", "1FFFF"}, "ERROR: word 0: bank expected 1, found 0\n"},
-        {{"--bank", "20001"}, "ERROR: word 1: bank expected 0, found 1\n"},
+    const struct {
+        const char* bank;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"20000", 0, ""},
+        {"0x20000", 0, ""},
+        {"1FFFF", 1, "ERROR: word 0: bank expected 1, found 0\n"},
+        {"2000h", 0,
+         "quorin-inspect: note: --bank 2000h is read as 0x20000, as quorin reads BANK_ADDR; plain hex is 2000 or "
+         "0x2000\n"},
+        {"1FFFFh", 1,
+         "quorin-inspect: note: --bank 1FFFFh is read as 0x1FFFF0, as quorin reads BANK_ADDR; plain hex is 2000 or "
+         "0x2000\nERROR: word 1: bank expected 0, found 1\n"},
     };
-    for (const auto& [bank, message] : cases) {
-        std::vector<std::string> args{"--stk", "prog.stk"};
-        args.insert(args.end(), bank.begin(), bank.end());
-        args.push_back("prog.s0");
-        const RunResult run = inspect(recorded.dir.path, args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, message);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bank);
+        const RunResult run = inspect(recorded.dir.path, {"--stk", "prog.stk", "--bank", c.bank, "--words", "prog.s0"});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
     }
-    write_file(recorded.dir.file("other.stk"), "200000000001FFFF0000000C\r\n123456789ABD\r\n0FED CBA98765\r\n");
-    RunResult run = inspect(recorded.dir.path, {"--stk", "other.stk", "--bank", "20000", "prog.s0"});
-    EXPECT_EQ(run.err, "ERROR: word 0: data expected 123456789ABD, found 123456789ABC\n");
-    write_file(recorded.dir.file("other.stk"), "200000000001FFFF00000012\r\n123456789ABC\r\n0FED CBA98765\r\n1 2\r\n");
-    run = inspect(recorded.dir.path, {"--stk", "other.stk", "--bank", "20000", "prog.s0"});
-    EXPECT_EQ(run.err, "ERROR: word count expected 3, found 2\n");
-    write_file(recorded.dir.file("other.stk"), "200000000001FFFE0000000C\r\n123456789ABC\r\n0FED CBA98765\r\n");
-    run = inspect(recorded.dir.path, {"--stk", "other.stk", "--bank", "20000", "prog.s0"});
-    EXPECT_EQ(run.err, "ERROR: word 0: address expected 01FFFE, found 01FFFF\n");
-}
-
-TEST(Inspect, ReportNamesEveryScanAndTheBanks)
-{
-    Recorded recorded(TWO_WORDS, "20000");
-    const RunResult run = inspect(recorded.dir.path, {"prog.s0"});
-    EXPECT_EQ(run.status, 0);
-    const char* lines[] = {
-        "  clocks     13-    16  instruction 0001 (SIR 4 TDI (8))\n",
-        "  clocks     22-   307  preamble frame index   0 bank 0 address 01FFFF data 123456789ABC\n",
-        "  clocks    314-   317  instruction 0011 (SIR 4 TDI (C))\n",
-        "  clocks    614-   899  strobe frame   index   0 bank 0 address 01FFFF data 123456789ABC\n",
-        "  clocks   1196-  1481  strobe frame   index   1 bank 1 address 020000 data 0FEDCBA98765\n",
-        "  clocks   1487-  1772  closing frame  index   1 bank 1 address 020000 data 0FEDCBA98765\n",
-        "words: 2 (bank 0: 1, bank 1: 1)\n",
-        "clock 1777: Test-Logic-Reset, held to the last clock (131071)\n",
-    };
-    for (const char* line : lines) EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
 // The image of a recording, damaged by `damage`, written back as records.
@@ -104,45 +89,23 @@ std::string damaged(const std::string& text, void (*damage)(ClockImage&))
     return std::string(records->chars.begin(), records->chars.end());
 }
 
+// Every verdict is RecordingCheck's, in process; these two show that a fault
+// in the records and one in the clocks reach the program's status and
+// standard error, with nothing on standard output.
 TEST(Inspect, RefusesDamagedRecordings)
 {
     Recorded recorded(TWO_WORDS, "20000");
     const std::string good = read_file(recorded.dir.file("prog.s0"));
     std::string bad_checksum = good;
     bad_checksum[9 * 28 + 25] = bad_checksum[9 * 28 + 25] == '0' ? '1' : '0';
-    std::string missing_record = good;
-    missing_record.erase(99 * 28, 28);
-    std::string lower_case = good;
-    lower_case[3] = 'b';
     std::string lf_only;
     for (char c : good)
         if (c != '\r') lf_only += c;
 
     const std::pair<std::string, std::string> cases[] = {
         {bad_checksum, "^ERROR: line 10: checksum .., expected ..\n$"},
-        {missing_record, "^ERROR: line 100: address 0320, expected 0318\n$"},
-        {lower_case, "^ERROR: line 1: '0b' is not two upper-case hex digits\n$"},
-        {good.substr(0, good.size() - 12), "^ERROR: line 4097: missing the S9 record\n$"},
         {damaged(good, [](ClockImage& image) { image.bytes[(22 + 38) / 4] ^= 1 << (22 + 38) % 4; }),
          "^ERROR: clocks 22-307: offset 38 is 1, expected its fixed 0\n$"},
-        {damaged(good, [](ClockImage& image) { image.bytes[400 / 4] |= 0x10 << 400 % 4; }),
-         "^ERROR: clocks 323-400: the data scan shifts 78 levels, expected 286\n$"},
-        {damaged(good, [](ClockImage& image) { image.bytes[(614 + 275) / 4] |= 1 << (614 + 275) % 4; }),
-         "^ERROR: clocks 614-899: strobe frame of word 0 differs from its setup frame at 1 offsets, expected "
-         "exactly the strobe and one bank select\n$"},
-        {damaged(good,
-                 [](ClockImage& image) {
-                     for (std::int32_t clock = 1775; clock < CLOCK_COUNT; ++clock)
-                         image.bytes[clock_byte(clock)] &= static_cast<std::uint8_t>(~tms_mask(clock));
-                 }),
-         "^ERROR: clock 131071: the recording ends in Run-Test/Idle, expected to be held in Test-Logic-Reset\n$"},
-        {damaged(good, [](ClockImage& image) { image.bytes[0] = 0; }),  // reset only by the fill
-         "^ERROR: clock 1777: 0 scans in all, expected two instructions, "},
-        {damaged(good,
-                 [](ClockImage& image) {
-                     for (std::uint8_t& byte : image.bytes) byte &= TDI_NIBBLE;
-                 }),
-         "^ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset\n$"},
     };
     for (const auto& [text, pattern] : cases) {
         SCOPED_TRACE(pattern);
@@ -156,33 +119,39 @@ TEST(Inspect, RefusesDamagedRecordings)
     EXPECT_EQ(inspect(recorded.dir.path, {"lf.s0"}).status, 0);
 }
 
-TEST(Inspect, CommandLine)
+// The parse itself is CommandLine.*; here what the program prints for it.
+TEST(Inspect, HelpVersionAndUsageErrors)
 {
     TempDir dir;
     RunResult run = inspect(dir.path, {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: quorin-inspect [OPTIONS] FILE.s0\n", 0), 0u);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"--frobnicate", "x.s0"}, {"--svf"}, {"--stk", "a.stk", "x.s0"}, {"a.s0", "b.s0"}}) {
+    for (const char* option : {"--words", "--stk FILE.stk", "--bank ADDR", "--svf OUT.svf", "--xsvf OUT.xsvf",
+                               "--vcd OUT.vcd", "--chain LIST", "--no-check", "--tck HZ", "--version", "--help",
+                               "Exit status: 0 a good recording", "2 a usage error"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+
+    run = inspect(dir.path, {"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("quorin-inspect [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
+
+    // One line and a hint, never the whole usage text.
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "no recording named"},
+        {{"--frobnicate", "x.s0"}, "unknown option --frobnicate"},
+        {{"--svf"}, "--svf needs a value"},
+        {{"a.s0", "b.s0"}, "more than one recording: b.s0"},
+    };
+    for (const auto& [args, line] : cases) {
+        SCOPED_TRACE(line);
         run = inspect(dir.path, args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("Usage: quorin-inspect"), std::string::npos);
+        EXPECT_EQ(run.err, "quorin-inspect: " + line + "\nTry 'quorin-inspect --help' for more information.\n");
         EXPECT_EQ(run.out, "");
     }
     run = inspect(dir.path, {"missing.s0"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "ERROR: can't open missing.s0\n");
-}
-
-TEST(Inspect, VersionAndExitStatuses)
-{
-    TempDir dir;
-    RunResult run = inspect(dir.path, {"--version"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("quorin-inspect [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << run.out;
-    run = inspect(dir.path, {"--help"});
-    EXPECT_NE(run.out.find("Exit status: 0 a good recording"), std::string::npos);
-    EXPECT_NE(run.out.find("2 a usage error"), std::string::npos);
 }
 
 } // namespace

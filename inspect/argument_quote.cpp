@@ -1,0 +1,29 @@
+#include "argument_quote.h"
+
+#include <cstring>
+
+#include "message.h"
+
+QuotedArgument quote_argument(const char* bytes, std::size_t size)
+{
+    QuotedArgument quoted{};
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        // One byte at a time through the one escaping rule, so that a value
+        // and a line of a file are shown alike.
+        char shown[QUOTE_CAPACITY];
+        quote_bytes(bytes + i, 1, shown);
+        const std::size_t width = std::strlen(shown);
+        if (length + width > ARGUMENT_QUOTE_LIMIT) {
+            std::memcpy(quoted.text + length, "...", 3);
+            length += 3;
+            break;
+        }
+        std::memcpy(quoted.text + length, shown, width);
+        length += width;
+    }
+    quoted.text[length] = '\0';
+    return quoted;
+}
+
+QuotedArgument quote_argument(const char* text) { return quote_argument(text, std::strlen(text)); }

@@ -1,0 +1,38 @@
+// quorin-inspect's command line, read without printing or exiting: what the
+// run is to do, the names and values given, or a usage error with the one
+// line that says what is wrong. Only main prints and sets the status.
+#pragma once
+
+#include <cstdint>
+
+#include "chain.h"
+#include "message.h"
+
+// "-" as a file name: standard input for the recording or a stacked file,
+// standard output for an export.
+bool is_standard_stream(const char* name);
+
+enum class CommandKind { Run, Help, Version, UsageError };
+
+struct CommandLine {
+    const char* recording = nullptr;
+    const char* stk = nullptr;
+    const char* check_stk = nullptr;
+    const char* bank = nullptr;
+    const char* svf = nullptr;
+    const char* xsvf = nullptr;
+    const char* vcd = nullptr;
+    const char* chain = nullptr;
+    const char* tck = nullptr;
+    bool words = false;
+    std::uint32_t bank_address = 0;  // --bank as quorin reads BANK_ADDR
+    ExportOptions exports = default_export_options();
+};
+
+// Options and names in any order; a value follows its option as the next
+// argument or after `=` (--svf=out.svf); "--" ends the options. Help and
+// Version as soon as one is met; a usage error (unknown option, a missing
+// value, a value that does not read, no recording or two, --stk without
+// --bank, standard input named twice) with `why` saying it, every piece of
+// the command line in it quoted as argument_quote.h says.
+CommandKind parse_command_line(int argc, const char* const* argv, CommandLine& line, Message& why);

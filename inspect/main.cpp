@@ -53,9 +53,10 @@ constexpr char USAGE[] =
     "--stk, also the same words), 1 a bad recording, a mismatch with FILE.stk or an\n"
     "I/O failure, 2 a usage error.\n";
 
-// No recording is longer than SRECORD_FILE_BYTES (with LF line ends it is
-// a little shorter); the bound leaves room to name what follows one.
-constexpr std::size_t RECORDING_LIMIT = 2 * SRECORD_FILE_BYTES;
+// quorin writes SRECORD_FILE_BYTES; other tools may lay the same image out
+// in records of a single byte, with 4-byte addresses and CR LF, 18 bytes
+// for each image byte. The bound leaves room to name what follows one.
+constexpr std::size_t RECORDING_LIMIT = 20 * IMAGE_BYTES;
 // A stacked file holds at most 256 words of lines of at most 255 characters;
 // this leaves room for any blank lines around them.
 constexpr std::size_t STACKED_LIMIT = 1u << 20;
@@ -257,7 +258,8 @@ int main(int argc, char** argv)
     std::size_t size = 0;
     char* text = read_input(options.recording, RECORDING_LIMIT, "recording", size);
     Message message;
-    if (!read_srecord_image(text, size, *image, message)) fail("%s\n", message.text);
+    SRecordLayout layout;
+    if (!read_any_srecord_image(text, size, *image, layout, message)) fail("%s\n", message.text);
     std::free(text);
     if (!check_recording(*image, *recording, message)) fail("%s\n", message.text);
     if (options.stk != nullptr) compare_with_stacked(*recording, options);
@@ -270,7 +272,7 @@ int main(int argc, char** argv)
         if (options.words) {
             put_word_list(out, *recording);
         } else {
-            put_report(out, shown_name(options.recording), *recording);
+            put_report(out, shown_name(options.recording), *recording, &layout);
             put_tck_timing(out, *recording, options.exports);
         }
         if (out.failed) fail("ERROR: can't allocate memory for the report\n");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hex_digits.h"
+#include "srecord_format.h"
 
 // Formatted by hand into the buffer: a report has a line for each of up to
 // 452 scans, and printf would cost more than reading the whole recording.
@@ -77,17 +78,107 @@ char* put_scan(char* at, const RecordedScan& scan, const DecodedRecording& recor
     return at;
 }
 
+
+// "N things" or "a thing" ("an" before a vowel sound: S-records' types).
+char* put_count(char* at, int count, const char* one, const char* many)
+{
+    if (count == 1) return put_text(at, one);
+    at = put_decimal(at, count);
+    *at++ = ' ';
+    return put_text(at, many);
+}
+
+char* put_byte_range(char* at, int fewest, int most)
+{
+    at = put_text(at, " of ");
+    at = put_decimal(at, fewest);
+    if (most != fewest) {
+        at = put_text(at, " to ");
+        at = put_decimal(at, most);
+    }
+    return put_text(at, most == 1 ? " byte" : " bytes");
+}
+
+// What the records are, as the records line of quorin's layout says it.
+char* put_records(char* at, const SRecordLayout& layout)
+{
+    at = put_text(at, "records: ");
+    if (layout.headers > 0) at = put_text(put_count(at, layout.headers, "an S0 header", "S0 headers"), ", ");
+    for (std::size_t t = 0; t < layout.data_records.size(); ++t) {
+        if (layout.data_records[t] == 0) continue;
+        at = put_decimal(at, layout.data_records[t]);
+        at = put_text(at, " S");
+        *at++ = static_cast<char>('1' + t);
+        at = put_text(at, layout.data_records[t] == 1 ? " record" : " records");
+        at = put_byte_range(at, layout.fewest[t], layout.most[t]);
+        at = put_text(at, ", ");
+    }
+    if (layout.counts > 0) at = put_text(put_count(at, layout.counts, "a count record", "count records"), ", ");
+    at -= 2;  // the last item's ", ": every file has a data record before its end record
+    at = put_text(at, " and the S");
+    *at++ = layout.end_type;
+    at = put_text(at, " record");
+    if (layout.start_address != 0) {
+        at = put_text(at, " (start address ");
+        at = put_hex(at, layout.start_address, 8);
+        *at++ = ')';
+    }
+    return put_text(at, "; each byte of 0000-7FFF given once, checksums good\n");
+}
+
+// How the records differ from quorin's 4096 S1 records of 8 bytes in
+// address order and its S9 record with start address 0.
+char* put_layout_difference(char* at, const SRecordLayout& layout)
+{
+    at = put_text(at, "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record:");
+    const char* separator = " ";
+    auto item = [&](const char* text) {
+        at = put_text(at, separator);
+        at = put_text(at, text);
+        separator = ", ";
+    };
+    if (layout.headers > 0) item("a header");
+    if (layout.data_records[1] > 0) item("S2 records");
+    if (layout.data_records[2] > 0) item("S3 records");
+    int fewest = 256;
+    int most = 0;
+    for (std::size_t t = 0; t < layout.data_records.size(); ++t) {
+        if (layout.data_records[t] == 0) continue;
+        fewest = layout.fewest[t] < fewest ? layout.fewest[t] : fewest;
+        most = layout.most[t] > most ? layout.most[t] : most;
+    }
+    if (fewest != static_cast<int>(RECORD_DATA_BYTES) || most != static_cast<int>(RECORD_DATA_BYTES)) {
+        at = put_text(at, separator);
+        at = put_text(at, "records");
+        at = put_byte_range(at, fewest, most);
+        separator = ", ";
+    }
+    if (!layout.in_address_order) item("records out of address order");
+    if (layout.counts > 0) item("a record count");
+    char end[] = "an S_ end record";
+    end[4] = layout.end_type;
+    if (layout.end_type != '9') item(end);
+    if (layout.start_address != 0) item("a start address");
+    return put_text(at, "; the image is the same\n");
+}
+
 } // namespace
 
-void put_report(OutBuffer& out, const char* name, const DecodedRecording& recording)
+void put_report(OutBuffer& out, const char* name, const DecodedRecording& recording, const SRecordLayout* layout)
 {
-    char* const start = reserve(out, std::strlen(name) + LINE_ROOM * (8 + static_cast<std::size_t>(recording.scan_count)));
+    char* const start = reserve(out, std::strlen(name) + LINE_ROOM * (10 + static_cast<std::size_t>(recording.scan_count)));
     if (start == nullptr) return;
     char* at = start;
     at = put_text(at, name);
-    at = put_text(at, ": a well-formed recording, exactly what quorin writes for its words\n"
-                      "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n"
-                      "clock ");
+    if (layout == nullptr || layout->quorin) {
+        at = put_text(at, ": a well-formed recording, exactly what quorin writes for its words\n"
+                          "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n");
+    } else {
+        at = put_text(at, ": a well-formed recording, exactly the image quorin writes for its words\n");
+        at = put_records(at, *layout);
+        at = put_layout_difference(at, *layout);
+    }
+    at = put_text(at, "clock ");
     at = put_decimal(at, recording.reset_clock);
     at = put_text(at, ": Test-Logic-Reset from any start state\nscans:\n");
     for (int i = 0; i < recording.scan_count; ++i)
@@ -155,4 +246,53 @@ bool compare_with_table(const DecodedRecording& recording, const WordTable& tabl
         return false;
     }
     return true;
+}
+
+void put_stacked_findings(OutBuffer& out, const char* name, const StackedNotes& findings)
+{
+    const std::size_t name_length = std::strlen(name);
+    char* const start = reserve(out, (name_length + 16 + MESSAGE_CAPACITY) * static_cast<std::size_t>(findings.count + 1));
+    if (start == nullptr) return;
+    char* at = start;
+    for (int i = 0; i < findings.count; ++i) {
+        const StackedNote& note = findings.notes[static_cast<std::size_t>(i)];
+        at = put_text(at, name, name_length);
+        *at++ = ':';
+        if (note.line > 0) {
+            at = put_decimal(at, note.line);
+            *at++ = ':';
+        }
+        *at++ = ' ';
+        at = put_text(at, note.text.text);
+        *at++ = '\n';
+    }
+    if (findings.dropped > 0) {
+        at = put_text(at, name, name_length);
+        at = put_text(at, ": and ");
+        at = put_decimal(at, findings.dropped);
+        at = put_text(at, " more findings\n");
+    }
+    out.size += static_cast<std::size_t>(at - start);
+}
+
+void put_stacked_clean(OutBuffer& out, const char* name, const StackedCheck& check, bool banks)
+{
+    char* const start = reserve(out, std::strlen(name) + LINE_ROOM);
+    if (start == nullptr) return;
+    char* at = start;
+    at = put_text(at, name);
+    at = put_text(at, ": ");
+    at = put_decimal(at, check.words);
+    at = put_text(at, check.words == 1 ? " word" : " words");
+    if (banks) {
+        int in_bank[2] = {0, 0};
+        for (int w = 0; w < check.words; ++w) ++in_bank[check.table[static_cast<std::size_t>(w)].bank_flag != 0];
+        at = put_text(at, " (bank 0: ");
+        at = put_decimal(at, in_bank[0]);
+        at = put_text(at, ", bank 1: ");
+        at = put_decimal(at, in_bank[1]);
+        *at++ = ')';
+    }
+    at = put_text(at, ", each read as its text says\n");
+    out.size += static_cast<std::size_t>(at - start);
 }

@@ -16,7 +16,7 @@ void note_word(const StackedCheck& check, const StackedNotes& reading, int index
     const int line = reading.word_lines[static_cast<std::size_t>(index)];
     if ((word.address & ~ADDRESS_MASK) != 0)
         add_note(findings, line, NoteKind::Reading,
-                 "address %X has more bits than the 24 a frame carries: the word is written at %06X", word.address,
+                 "address 0x%X has more bits than the 24 a frame carries: the word is written at %06X", word.address,
                  word.address & ADDRESS_MASK);
     for (int earlier = 0; earlier < index; ++earlier) {
         const WordEntry& other = check.table[static_cast<std::size_t>(earlier)];
@@ -37,9 +37,7 @@ void add_reading(const StackedNote& note, int last_word_line, StackedNotes& find
         add_note(findings, note.line, note.kind, "text after the last block, never read as words: \"%s\"",
                  note.text.text);
     else
-        add_note(findings, note.line, note.kind,
-                 "not a block header, though read as one: its width code is below 4, so it is a block without "
-                 "words: \"%s\"",
+        add_note(findings, note.line, note.kind, "read as the header of a block without words: \"%s\"",
                  note.text.text);
 }
 
@@ -52,12 +50,13 @@ bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank
     clear_notes(findings);
     mark_table_empty(check.table);
     check.words = 0;
+    check.read = false;
+    set_message(check.fault, "ERROR: can't allocate memory for the check");
     if (reading == nullptr) {
-        add_note(findings, 0, NoteKind::Reading, "ERROR: can't allocate memory for the check");
+        add_note(findings, 0, NoteKind::Reading, "%s", check.fault.text);
         return false;
     }
-    Message fault;
-    const bool read = read_stacked_bytes(bytes, size, bank_address, check.table, fault, reading);
+    check.read = read_stacked_bytes(bytes, size, bank_address, check.table, check.fault, reading);
     check.words = count_words(check.table);
     const int last_word_line = check.words > 0 ? reading->word_lines[static_cast<std::size_t>(check.words - 1)] : 0;
 
@@ -73,8 +72,8 @@ bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank
         add_reading(reading->notes[static_cast<std::size_t>(next)], last_word_line, findings);
     findings.dropped += reading->dropped;
 
-    if (!read)
-        add_note(findings, reading->stop_line, NoteKind::Reading, "quorin stops here: %s", fault.text);
+    if (!check.read)
+        add_note(findings, reading->stop_line, NoteKind::Reading, "quorin stops here: %s", check.fault.text);
     else if (check.words == 0)
         add_note(findings, 0, NoteKind::Reading, "no program words: quorin refuses the file");
     else if (check.words > MAX_WORDS)

@@ -15,6 +15,8 @@ struct StackedCheck {
     StackedNotes findings;  // line 0: the file as a whole
     WordTable table;        // the words as quorin reads them
     int words;
+    bool read;              // the reader took the whole file; else `fault` is quorin's message
+    Message fault;
 };
 
 // True when nothing was found: quorin takes the file and reads every word

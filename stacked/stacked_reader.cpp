@@ -149,10 +149,10 @@ void field_reading(const Line& line, int first, std::int16_t width, std::uint32_
     bool dropped = false;
     for (std::ptrdiff_t n = 0; n < (end - begin) - VALUE_DIGITS; ++n) dropped |= digit_value(begin[n]) > 0;
     if (not_hex)
-        set_message(reading, "the %s \"%s\" holds characters that are not hex digits, each read as a 0 digit: %X",
+        set_message(reading, "the %s \"%s\" holds characters that are not hex digits, each read as a 0 digit: 0x%X",
                     what, quoted(begin, end).text, value);
     else if (dropped)
-        set_message(reading, "the %s \"%s\" has more than %d digits, and only the last %d count: %X", what,
+        set_message(reading, "the %s \"%s\" has more than %d digits, and only the last %d count: 0x%X", what,
                     quoted(begin, end).text, VALUE_DIGITS, VALUE_DIGITS, value);
 }
 
@@ -192,8 +192,9 @@ void note_header(Reader& reader, const Line& line, const BlockHeader& header)
         if (reading->text[0] != '\0') note(reader, reader.line, NoteKind::Reading, "%s", reading->text);
     if (header.byte_count % WORD_BYTES != 0)
         note(reader, reader.line, NoteKind::Reading,
-             "the byte count %X is not a multiple of %d: %u data lines are read, and %u bytes are left over",
-             header.byte_count, WORD_BYTES, header.byte_count / WORD_BYTES, header.byte_count % WORD_BYTES);
+             "the byte count 0x%X is not a multiple of %d: %u data lines are read, the %s",
+             header.byte_count, WORD_BYTES, header.byte_count / WORD_BYTES,
+             header.byte_count % WORD_BYTES == 1 ? "last byte dropped" : "last bytes dropped");
     const int after = START_ADDRESS_AT + 2 * width;
     if (after < line.length) {
         const char* rest = skip_space(&line.text[static_cast<std::size_t>(after)]);
@@ -241,7 +242,7 @@ void note_data_line(Reader& reader, const Line& line, const Tokens& t, std::uint
              quoted(t.low_end, run_end).text);
     if (has_non_digit(t.high, t.high_end) || has_non_digit(t.low, t.low_end))
         note(reader, at, NoteKind::Reading,
-             "\"%s\" and \"%s\" hold characters that are not hex digits, each read as a 0 digit: %04X %08X",
+             "\"%s\" and \"%s\" hold characters that are not hex digits, each read as a 0 digit: the word is %04X%08X",
              quoted(t.high, t.high_end).text, quoted(t.low, t.low_end).text, high_part, low_part);
     const char* rest = run_end;
     while (*rest != '\0' && is_space(*rest)) ++rest;

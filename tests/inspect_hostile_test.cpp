@@ -27,7 +27,7 @@ TEST(InspectHostile, InputsAreBounded)
     Recorded recorded(TWO_WORDS, "20000");
     std::filesystem::create_directory(recorded.dir.file("folder.s0"));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"/dev/zero"}, "ERROR: /dev/zero: more than 229400 bytes, larger than any recording\n"},
+        {{"/dev/zero"}, "ERROR: /dev/zero: more than 655360 bytes, larger than any recording\n"},
         {{"--stk", "/dev/zero", "--bank", "2000", "prog.s0"},
          "ERROR: /dev/zero: more than 1048576 bytes, larger than any stacked file\n"},
         {{"folder.s0"}, "ERROR: can't read folder.s0\n"},

@@ -1,0 +1,259 @@
+// Any well-formed file of S-records that gives the image's bytes exactly
+// once: the layouts other S-record tools write when they pass a recording on.
+#include <cstdlib>
+#include <cstring>
+
+#include "hex_digits.h"
+#include "srecord_format.h"
+#include "srecord_reader.h"
+
+namespace {
+
+constexpr std::size_t MAX_RECORD_BYTES = 255 + 1;  // the byte count and what it counts
+constexpr char FIRST_TYPE = '0';
+constexpr char LAST_TYPE = '9';
+
+// Address bytes of each record type S0 to S9; 0 for the reserved S4.
+constexpr std::size_t ADDRESS_BYTES[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+
+enum class Kind { Header, Data, Count, End, Reserved };
+
+constexpr Kind kind_of(int type)
+{
+    return type == 0 ? Kind::Header
+           : type <= 3 ? Kind::Data
+           : type == 4 ? Kind::Reserved
+           : type <= 6 ? Kind::Count
+                       : Kind::End;
+}
+
+// The line of each image byte's record, 0 while none has given it.
+struct Coverage {
+    std::array<std::uint32_t, IMAGE_BYTES> line;
+};
+
+struct Record {
+    int type;
+    std::uint32_t address;
+    const std::uint8_t* data;
+    std::size_t data_bytes;
+};
+
+void quoted_fault(Message& error, std::size_t number, const char* line, std::size_t length, const char* why)
+{
+    char quote[QUOTE_CAPACITY];
+    quote_bytes(line, length, quote);
+    set_message(error, "ERROR: line %zu: \"%s\" %s", number, quote, why);
+}
+
+// One line as a record: type, digits, byte count and checksum. The faults a
+// record of quorin's layout can have are worded as quorin's reader words
+// them.
+bool parse_record(const char* line, std::size_t length, std::size_t number, std::uint8_t (&bytes)[MAX_RECORD_BYTES],
+                  Record& record, Message& error)
+{
+    if (length < 2 || line[0] != 'S' || line[1] < FIRST_TYPE || line[1] > LAST_TYPE) {
+        quoted_fault(error, number, line, length, "is not an S-record");
+        return false;
+    }
+    record.type = line[1] - FIRST_TYPE;
+    if (kind_of(record.type) == Kind::Reserved) {
+        quoted_fault(error, number, line, length, "is an S4 record, a type no file holds");
+        return false;
+    }
+    const char* digits = line + TYPE_CHARS;
+    const std::size_t digit_count = length - TYPE_CHARS;
+    const std::size_t count = digit_count / 2;
+    if (digit_count % 2 != 0 || count < 1 || count > MAX_RECORD_BYTES) {
+        quoted_fault(error, number, line, length, "is not a whole number of bytes from 1 to 256");
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i])];
+        const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i + 1])];
+        if (high < 0 || low < 0) {
+            char pair[QUOTE_CAPACITY];
+            quote_bytes(digits + 2 * i, 2, pair);
+            set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
+            return false;
+        }
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    const std::size_t address_bytes = ADDRESS_BYTES[record.type];
+    if (bytes[0] != count - 1) {
+        set_message(error, "ERROR: line %zu: byte count %02X, expected %02X", number, bytes[0],
+                    static_cast<unsigned>(count - 1));
+        return false;
+    }
+    if (count < 1 + address_bytes + RECORD_CHECKSUM_BYTES) {
+        set_message(error, "ERROR: line %zu: byte count %02X, too few for an S%d record's %zu address bytes",
+                    number, bytes[0], record.type, address_bytes);
+        return false;
+    }
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < count; ++i) sum += bytes[i];
+    if (bytes[count - 1] != checksum_of_sum(sum)) {
+        set_message(error, "ERROR: line %zu: checksum %02X, expected %02X", number, bytes[count - 1],
+                    checksum_of_sum(sum));
+        return false;
+    }
+    record.address = 0;
+    for (std::size_t i = 0; i < address_bytes; ++i) record.address = record.address << 8 | bytes[1 + i];
+    record.data = bytes + 1 + address_bytes;
+    record.data_bytes = count - 1 - address_bytes - RECORD_CHECKSUM_BYTES;
+    return true;
+}
+
+struct Reading {
+    SRecordLayout layout;
+    int data_records;
+    std::uint32_t next_address;  // where the data record before ended
+    std::size_t end_line;        // 0 until the end record
+    std::size_t fault_line;      // where the first fault is
+    bool record_fault;           // the fault is in one record, not in what the records give together
+};
+
+bool take_data(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image, Reading& reading,
+               Message& error)
+{
+    SRecordLayout& layout = reading.layout;
+    const std::size_t t = static_cast<std::size_t>(record.type - 1);
+    const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
+    if (end > IMAGE_BYTES) {
+        set_message(error, "ERROR: line %zu: bytes %X-%llX lie outside the image's 0000-7FFF", number,
+                    record.address, static_cast<unsigned long long>(end - (record.data_bytes > 0 ? 1 : 0)));
+        return false;
+    }
+    for (std::size_t i = 0; i < record.data_bytes; ++i) {
+        const std::size_t at = record.address + i;
+        if (coverage.line[at] != 0) {
+            set_message(error, "ERROR: line %zu: byte %04zX again, given first on line %u", number, at,
+                        coverage.line[at]);
+            return false;
+        }
+        coverage.line[at] = static_cast<std::uint32_t>(number);
+        image.bytes[at] = record.data[i];
+    }
+    const int bytes = static_cast<int>(record.data_bytes);
+    if (layout.data_records[t] == 0 || bytes < layout.fewest[t]) layout.fewest[t] = bytes;
+    if (layout.data_records[t] == 0 || bytes > layout.most[t]) layout.most[t] = bytes;
+    ++layout.data_records[t];
+    layout.in_address_order = layout.in_address_order && record.address == reading.next_address;
+    reading.next_address = static_cast<std::uint32_t>(end);
+    ++reading.data_records;
+    return true;
+}
+
+bool take_record(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image,
+                 Reading& reading, Message& error)
+{
+    SRecordLayout& layout = reading.layout;
+    switch (kind_of(record.type)) {
+    case Kind::Header: ++layout.headers; return true;
+    case Kind::Data: return take_data(record, number, coverage, image, reading, error);
+    case Kind::Count:
+        if (record.address != static_cast<std::uint32_t>(reading.data_records)) {
+            set_message(error, "ERROR: line %zu: S%d record counts %u data records, but %d come before it", number,
+                        record.type, record.address, reading.data_records);
+            return false;
+        }
+        ++layout.counts;
+        return true;
+    case Kind::End:
+        if (record.data_bytes != 0) {
+            set_message(error, "ERROR: line %zu: the S%d end record holds %zu data bytes, expected none", number,
+                        record.type, record.data_bytes);
+            return false;
+        }
+        layout.end_type = static_cast<char>(FIRST_TYPE + record.type);
+        layout.start_address = record.address;
+        reading.end_line = number;
+        return true;
+    case Kind::Reserved: break;
+    }
+    return false;
+}
+
+bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockImage& image, Reading& reading,
+                  Message& error)
+{
+    std::uint8_t bytes[MAX_RECORD_BYTES];
+    std::size_t at = 0;
+    std::size_t number = 1;
+    reading.record_fault = true;
+    for (; at < size; ++number) {
+        reading.fault_line = number;
+        const char* line = text + at;
+        const auto* feed = static_cast<const char*>(std::memchr(line, '\n', size - at));
+        if (feed == nullptr) {
+            quoted_fault(error, number, line, size - at, "has no line feed; lines end with CR LF or LF");
+            return false;
+        }
+        std::size_t length = static_cast<std::size_t>(feed - line);
+        if (length > 0 && line[length - 1] == '\r') --length;
+        at += static_cast<std::size_t>(feed - line) + 1;
+        if (reading.end_line != 0) {
+            set_message(error, "ERROR: line %zu: text after the S%c record", number, reading.layout.end_type);
+            return false;
+        }
+        Record record;
+        if (!parse_record(line, length, number, bytes, record, error) ||
+            !take_record(record, number, coverage, image, reading, error))
+            return false;
+    }
+    reading.fault_line = number;
+    reading.record_fault = false;
+    if (reading.end_line == 0) {
+        set_message(error, "ERROR: line %zu: missing the end record (S7, S8 or S9)", number);
+        return false;
+    }
+    for (std::size_t first = 0; first < IMAGE_BYTES; ++first) {
+        if (coverage.line[first] != 0) continue;
+        std::size_t last = first;
+        while (last + 1 < IMAGE_BYTES && coverage.line[last + 1] == 0) ++last;
+        reading.fault_line = reading.end_line;
+        set_message(error, "ERROR: line %zu: no record gives image bytes %04zX-%04zX", reading.end_line, first, last);
+        return false;
+    }
+    return true;
+}
+
+// The line of quorin's reader's fault, from its message: "ERROR: line N: ...".
+std::size_t line_of(const Message& message)
+{
+    constexpr char PREFIX[] = "ERROR: line ";
+    if (std::strncmp(message.text, PREFIX, sizeof PREFIX - 1) != 0) return 0;
+    return std::strtoul(message.text + sizeof PREFIX - 1, nullptr, 10);
+}
+
+} // namespace
+
+bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& image, SRecordLayout& layout,
+                            Message& error)
+{
+    layout = SRecordLayout{};
+    layout.quorin = true;
+    if (read_srecord_image(text, size, image, error)) return true;
+
+    auto* coverage = static_cast<Coverage*>(std::calloc(1, sizeof(Coverage)));
+    if (coverage == nullptr) {
+        set_message(error, "ERROR: can't allocate memory for the records");
+        return false;
+    }
+    Reading reading{};
+    reading.layout.in_address_order = true;
+    image = ClockImage{};
+    Message other;
+    const bool read = read_records(text, size, *coverage, image, reading, other);
+    std::free(coverage);
+    if (read) {
+        layout = reading.layout;
+        return true;
+    }
+    // quorin's reader stops at the first line that is not as quorin writes
+    // it; past a line 1 that quorin would write, its message says more about
+    // a damaged recording than a fault that follows from it later.
+    const std::size_t quorin_line = line_of(error);
+    if (reading.fault_line > quorin_line && (quorin_line <= 1 || reading.record_fault)) error = other;
+    return false;
+}

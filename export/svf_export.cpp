@@ -1,5 +1,6 @@
 #include "svf_export.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -74,9 +75,19 @@ bool any_bit(const ScanVector& scan)
     return false;
 }
 
+// The " TDO (..) MASK (..)" of the last command that checked TDO. Every
+// data scan of a recording expects the same, so its text is made once.
+struct CheckText {
+    std::int32_t length = -1;
+    std::array<std::uint64_t, SCAN_VECTOR_WORDS> tdo{};
+    std::array<std::uint64_t, SCAN_VECTOR_WORDS> mask{};
+    std::size_t size = 0;
+    char text[2 * SCAN_VECTOR_WORDS * 16 + 16];
+};
+
 // "NAME LENGTH TDI (..)" and, when any TDO bit is checked, "TDO (..) MASK (..)":
 // every scan command and every header and trailer.
-void put_command(OutBuffer& out, const char* name, const ScanVector& scan)
+void put_command(OutBuffer& out, const char* name, const ScanVector& scan, CheckText& checks)
 {
     char* const start = reserve(out, command_room(scan.length));
     if (start == nullptr) return;
@@ -84,10 +95,17 @@ void put_command(OutBuffer& out, const char* name, const ScanVector& scan)
     at = put_text(at, SVF_TDI);
     at = put_svf_hex(at, scan.tdi.data(), scan.length);
     if (any_bit(scan)) {
-        at = put_text(at, SVF_TDO);
-        at = put_svf_hex(at, scan.tdo.data(), scan.length);
-        at = put_text(at, SVF_MASK);
-        at = put_svf_hex(at, scan.mask.data(), scan.length);
+        if (scan.length != checks.length || scan.tdo != checks.tdo || scan.mask != checks.mask) {
+            char* text = put_text(checks.text, SVF_TDO);
+            text = put_svf_hex(text, scan.tdo.data(), scan.length);
+            text = put_text(text, SVF_MASK);
+            text = put_svf_hex(text, scan.mask.data(), scan.length);
+            checks.size = static_cast<std::size_t>(text - checks.text);
+            checks.length = scan.length;
+            checks.tdo = scan.tdo;
+            checks.mask = scan.mask;
+        }
+        at = put_text(at, checks.text, checks.size);
     }
     at = put_text(at, SVF_CLOSE);
     out.size += static_cast<std::size_t>(at - start);
@@ -100,12 +118,12 @@ void put_command(OutBuffer& out, const char* name, const ScanVector& scan)
 // they are written once. Only where there is something to shift: a player
 // starts with none, so an unchecked file for the target alone has none.
 void put_header_and_trailer(OutBuffer& out, const char* header, const char* trailer, const ChainScan& scan,
-                            std::int32_t length)
+                            std::int32_t length, CheckText& checks)
 {
     const std::int32_t trailer_at = scan.target_at + length;
-    if (scan.target_at > 0) put_command(out, header, scan_slice(scan.whole, 0, scan.target_at));
+    if (scan.target_at > 0) put_command(out, header, scan_slice(scan.whole, 0, scan.target_at), checks);
     if (scan.whole.length > trailer_at)
-        put_command(out, trailer, scan_slice(scan.whole, trailer_at, scan.whole.length - trailer_at));
+        put_command(out, trailer, scan_slice(scan.whole, trailer_at, scan.whole.length - trailer_at), checks);
 }
 
 // The target's own part of the scan of `levels`.
@@ -147,14 +165,17 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
     put(out, SVF_END_STATES);
     constexpr std::uint64_t NONE[(FRAME_LENGTH + 63) / 64] = {};
     const std::int32_t ir_length = chain.ir_lengths[static_cast<std::size_t>(chain.target)];
-    put_header_and_trailer(out, SVF_HIR, SVF_TIR, chain_scan(chain, true, NONE, ir_length, checks), ir_length);
-    put_header_and_trailer(out, SVF_HDR, SVF_TDR, chain_scan(chain, false, NONE, FRAME_LENGTH, checks), FRAME_LENGTH);
+    CheckText check_text;
+    put_header_and_trailer(out, SVF_HIR, SVF_TIR, chain_scan(chain, true, NONE, ir_length, checks), ir_length,
+                           check_text);
+    put_header_and_trailer(out, SVF_HDR, SVF_TDR, chain_scan(chain, false, NONE, FRAME_LENGTH, checks),
+                           FRAME_LENGTH, check_text);
     put(out, SVF_START);
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
         const bool instruction = is_instruction(scan.role);
         put_command(out, instruction ? SVF_SIR : SVF_SDR,
-                    target_part(chain, instruction, scan.levels.data(), scan.length, checks));
+                    target_part(chain, instruction, scan.levels.data(), scan.length, checks), check_text);
     }
     put(out, SVF_END);
 }

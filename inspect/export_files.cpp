@@ -53,22 +53,6 @@ std::size_t folder_length(const char* path)
     return length;
 }
 
-char* copy_of(const char* text, std::size_t size)
-{
-    auto* copy = static_cast<char*>(std::malloc(size + 1));
-    if (copy == nullptr) return nullptr;
-    std::memcpy(copy, text, size);
-    copy[size] = '\0';
-    return copy;
-}
-
-// The folder of `path` as a name to open: "." for a bare name.
-char* folder_of(const char* path)
-{
-    const std::size_t length = folder_length(path);
-    return length == 0 ? copy_of(".", 1) : copy_of(path, length);
-}
-
 } // namespace
 
 void use_named_temporaries() { named_temporaries_only = true; }
@@ -260,6 +244,22 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
 #else
 
 namespace {
+
+char* copy_of(const char* text, std::size_t size)
+{
+    auto* copy = static_cast<char*>(std::malloc(size + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text, size);
+    copy[size] = '\0';
+    return copy;
+}
+
+// The folder of `path` as a name to open: "." for a bare name.
+char* folder_of(const char* path)
+{
+    const std::size_t length = folder_length(path);
+    return length == 0 ? copy_of(".", 1) : copy_of(path, length);
+}
 
 constexpr int MAX_LINK_HOPS = 40;  // the kernel's own bound on a chain of links
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};

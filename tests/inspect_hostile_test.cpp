@@ -1,12 +1,21 @@
-// quorin-inspect on hostile inputs and outputs: devices and huge files as
-// inputs, exports aimed at an input, a full disk, standard output that
-// cannot be written. POSIX hosts only: the tests use the shell, hard links
-// and file size limits.
+// quorin-inspect on hostile inputs and outputs: devices, FIFOs and huge
+// files as inputs; exports through links, onto devices, FIFOs and standard
+// output, onto files it may not write, aimed at an input; a full disk; a run
+// interrupted by a signal. POSIX hosts only: the tests use the shell, links,
+// FIFOs, signals, file modes and file size limits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "inspect_support.h"
 #include "test_support.h"
@@ -21,6 +30,319 @@ RunResult shell(const std::string& dir, const std::string& command)
 }
 
 const std::string INSPECT = QUORIN_INSPECT_BINARY;
+
+// The words of TWO_WORDS as --words lists them.
+const std::string TWO_WORDS_LIST = "0 0 01FFFF 123456789ABC\n1 1 020000 0FEDCBA98765\n";
+const std::string HINT = "\nTry 'quorin-inspect --help' for more information.\n";
+
+namespace fs = std::filesystem;
+
+// Who runs a case: as the tests run, only as root, or as a user who owns
+// none of the files (root's rights dropped where the tests run as root).
+enum class As { Us, Root, Other };
+
+struct FileCase {
+    const char* title;
+    void (*setup)(const std::string& dir);
+    // Run by sh in the folder, "$@" being quorin-inspect and `args`; the
+    // timeout ends a run that would hang (status 124).
+    const char* command;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    void (*check)(const std::string& dir, const RunResult& run);
+    As as;
+};
+
+const char* const PLAIN = "exec timeout 10 \"$@\"";
+
+void nothing(const std::string&) {}
+void no_check(const std::string&, const RunResult&) {}
+
+// The SVF of prog.s0 as a plain export writes it, to compare with.
+void reference(const std::string& dir)
+{
+    EXPECT_EQ(inspect(dir, {"--svf", "reference.svf", "prog.s0"}).status, 0);
+}
+std::string reference_svf(const std::string& dir) { return read_file(dir + "/reference.svf"); }
+
+void make_fifo(const std::string& dir)
+{
+    reference(dir);
+    ASSERT_EQ(mkfifo((dir + "/f").c_str(), 0600), 0);
+}
+
+void write_mode(const std::string& path, const std::string& text, fs::perms mode)
+{
+    write_file(path, text);
+    fs::permissions(path, mode);
+}
+
+fs::perms mode_of(const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+bool links_to(const std::string& link, const std::string& target)
+{
+    return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
+}
+
+const std::string LONG_NAME(246, 'n');
+
+const FileCase FILE_CASES[] = {
+    {"- is standard output", reference, "exec \"$@\" > so.txt", {"--svf", "-", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), reference_svf(dir)); },
+     As::Us},
+    {"--words and an export on standard output", nothing, PLAIN, {"--words", "--svf", "-", "prog.s0"}, 2,
+     "quorin-inspect: --words and the export - both write standard output" + HINT, no_check, As::Us},
+    {"two exports on standard output", nothing, PLAIN, {"--svf", "-", "--vcd", "-", "prog.s0"}, 2,
+     "quorin-inspect: only one export can go to standard output" + HINT, no_check, As::Us},
+    {"- is standard input", nothing, "cat prog.s0 | timeout 10 \"$@\"", {"--words", "-"}, 0, "",
+     [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
+    // The writer holds the FIFO before quorin-inspect opens it: the
+    // recording is larger than a pipe holds, so cat is still writing.
+    {"a FIFO with a writer", make_fifo, "exec 3<>f; cat prog.s0 >&3 & exec 3>&-; exec timeout 10 \"$@\"",
+     {"--words", "f"}, 0, "", [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); },
+     As::Us},
+    {"a recording FIFO with no writer", make_fifo, PLAIN, {"f"}, 1, "ERROR: can't read f: a FIFO with no writer\n",
+     no_check, As::Us},
+    {"a --stk FIFO with no writer", make_fifo, PLAIN, {"--stk", "f", "--bank", "20000", "prog.s0"}, 1,
+     "ERROR: can't read f: a FIFO with no writer\n", no_check, As::Us},
+    {"an export FIFO with no reader",
+     [](const std::string& dir) {
+         make_fifo(dir);
+         write_file(dir + "/keep.vcd", "keep\n");
+     },
+     PLAIN, {"--vcd", "keep.vcd", "--svf", "f", "prog.s0"}, 1,
+     "ERROR: can't write output file f: a FIFO with no reader\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.vcd"), "keep\n"); }, As::Us},
+    {"a link is written through",
+     [](const std::string& dir) {
+         reference(dir);
+         write_mode(dir + "/real.svf", "old\n", fs::perms(0640));
+         fs::create_symlink("real.svf", dir + "/link.svf");
+     },
+     PLAIN, {"--svf", "link.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(links_to(dir + "/link.svf", "real.svf"));
+         EXPECT_EQ(read_file(dir + "/real.svf"), reference_svf(dir));
+         EXPECT_EQ(mode_of(dir + "/real.svf"), fs::perms(0640));
+     },
+     As::Us},
+    {"links through links, relative to their folders",
+     [](const std::string& dir) {
+         reference(dir);
+         fs::create_directory(dir + "/sub");
+         write_file(dir + "/real.svf", "old\n");
+         fs::create_symlink("../real.svf", dir + "/sub/second");
+         fs::create_symlink("sub/second", dir + "/first");
+     },
+     PLAIN, {"--svf", "first", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(links_to(dir + "/first", "sub/second"));
+         EXPECT_TRUE(links_to(dir + "/sub/second", "../real.svf"));
+         EXPECT_EQ(read_file(dir + "/real.svf"), reference_svf(dir));
+     },
+     As::Us},
+    {"a dangling link", [](const std::string& dir) { fs::create_symlink("gone.svf", dir + "/dangling.svf"); }, PLAIN,
+     {"--svf", "dangling.svf", "prog.s0"}, 1, "ERROR: can't write output file dangling.svf: a dangling symbolic link\n",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(links_to(dir + "/dangling.svf", "gone.svf"));
+         EXPECT_FALSE(file_exists(dir + "/gone.svf"));
+     },
+     As::Us},
+    {"/dev/null", nothing, PLAIN, {"--svf", "/dev/null", "prog.s0"}, 0, "",
+     [](const std::string&, const RunResult&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }, As::Us},
+    {"a link to /dev/null", [](const std::string& dir) { fs::create_symlink("/dev/null", dir + "/null.vcd"); }, PLAIN,
+     {"--vcd", "null.vcd", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(links_to(dir + "/null.vcd", "/dev/null"));
+         EXPECT_TRUE(fs::is_character_file("/dev/null"));
+     },
+     As::Us},
+    // As /dev/stdout is, with standard output on a file: the export is
+    // standard output, so it gets it alone, and the link stays.
+    {"a link to /proc/self/fd/1",
+     [](const std::string& dir) {
+         reference(dir);
+         fs::create_symlink("/proc/self/fd/1", dir + "/out");
+     },
+     "exec \"$@\" > so.txt", {"--svf", "out", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(links_to(dir + "/out", "/proc/self/fd/1"));
+         EXPECT_EQ(read_file(dir + "/so.txt"), reference_svf(dir));
+     },
+     As::Us},
+    {"a new file spelled twice", nothing, PLAIN, {"--svf", "new.svf", "--vcd", "./new.svf", "prog.s0"}, 2,
+     "quorin-inspect: two exports name the same file new.svf" + HINT,
+     [](const std::string& dir, const RunResult&) { EXPECT_FALSE(file_exists(dir + "/new.svf")); }, As::Us},
+    {"a new file spelled through another folder", [](const std::string& dir) { fs::create_directory(dir + "/sub"); },
+     PLAIN, {"--svf", "new.svf", "--xsvf", "sub/../new.svf", "prog.s0"}, 2,
+     "quorin-inspect: two exports name the same file new.svf" + HINT,
+     [](const std::string& dir, const RunResult&) { EXPECT_FALSE(file_exists(dir + "/new.svf")); }, As::Us},
+    {"a directory", [](const std::string& dir) { fs::create_directory(dir + "/sub"); }, PLAIN,
+     {"--svf", "sub", "prog.s0"}, 1, "ERROR: can't write output file sub: a directory\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_TRUE(fs::is_empty(dir + "/sub")); }, As::Us},
+    {"a file of mode 600 stays 600",
+     [](const std::string& dir) {
+         reference(dir);
+         write_mode(dir + "/private.svf", "old\n", fs::perms(0600));
+     },
+     PLAIN, {"--svf", "private.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/private.svf"), reference_svf(dir));
+         EXPECT_EQ(mode_of(dir + "/private.svf"), fs::perms(0600));
+     },
+     As::Us},
+    // cp as root overwrites a read-only file, and so does this.
+    {"a read-only file, as root",
+     [](const std::string& dir) {
+         reference(dir);
+         write_mode(dir + "/ro.svf", "old\n", fs::perms(0444));
+     },
+     PLAIN, {"--svf", "ro.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/ro.svf"), reference_svf(dir));
+         EXPECT_EQ(mode_of(dir + "/ro.svf"), fs::perms(0444));
+     },
+     As::Root},
+    {"a read-only file in a folder anyone may write",
+     [](const std::string& dir) {
+         write_mode(dir + "/ro.svf", "old\n", fs::perms(0444));
+         fs::permissions(dir, fs::perms(0777));
+     },
+     PLAIN, {"--svf", "ro.svf", "prog.s0"}, 1, "ERROR: can't write output file ro.svf: permission denied\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/ro.svf"), "old\n"); }, As::Other},
+    // The replacement is made in the folder: a file there that anyone may
+    // write is still refused when the folder is read-only.
+    {"a writable file in a read-only folder",
+     [](const std::string& dir) {
+         write_mode(dir + "/w.svf", "old\n", fs::perms(0666));
+         fs::permissions(dir, fs::perms(0555));
+     },
+     PLAIN, {"--svf", "w.svf", "prog.s0"}, 1, "ERROR: can't write output file w.svf: permission denied\n",
+     [](const std::string& dir, const RunResult&) {
+         fs::permissions(dir, fs::perms(0755));
+         EXPECT_EQ(read_file(dir + "/w.svf"), "old\n");
+     },
+     As::Other},
+    {"a name of 246 bytes", reference, PLAIN, {"--svf", LONG_NAME, "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/" + LONG_NAME), reference_svf(dir)); },
+     As::Us},
+    {"all or nothing", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); }, PLAIN,
+     {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1, "ERROR: can't write output file nodir/x.vcd\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n"); }, As::Us},
+    {"a file name with control bytes", nothing, PLAIN, {"miss\x1B[1m.s0"}, 1, "ERROR: can't open miss\\x1B[1m.s0\n",
+     no_check, As::Us},
+    {"a long --chain with control bytes", nothing, PLAIN,
+     {"--chain", "\x1B[2J" + std::string(600, '8') + ",T", "prog.s0"}, 2,
+     "quorin-inspect: --chain \\x1B[2J" + std::string(93, '8') + "...: device 1, \"\\x1B[2J" + std::string(93, '8') +
+         "...\", is neither T nor an instruction-register length" + HINT,
+     no_check, As::Us},
+};
+
+// The command that runs a case as `as` says; empty when that cannot be
+// arranged here.
+std::string as_user(As as, const std::string& command)
+{
+    const bool root = geteuid() == 0;
+    if (as == As::Root) return root ? command : "";
+    if (as == As::Other && root) {
+        const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        // The binary must be reachable for that user, as it is in a build
+        // tree under a folder anyone may enter.
+        if (!on_path("setpriv") || run_program("/", {"sh", "-c", drop + "test -x \"$0\"", INSPECT}).status != 0)
+            return "";
+        return "exec " + drop + "sh -c '" + command + "' sh \"$@\"";
+    }
+    return command;
+}
+
+TEST(InspectHostile, FilesFromAnywhere)
+{
+    for (const FileCase& c : FILE_CASES) {
+        SCOPED_TRACE(c.title);
+        const std::string command = as_user(c.as, c.command);
+        if (command.empty()) {
+            std::printf("skipped \"%s\": needs %s\n", c.title, c.as == As::Root ? "root" : "setpriv as root");
+            continue;
+        }
+        if (std::string(c.title).find("/proc") != std::string::npos && !fs::exists("/proc/self/fd")) continue;
+        Recorded recorded(TWO_WORDS, "20000");
+        const std::string& dir = recorded.dir.path;
+        c.setup(dir);
+        std::vector<std::string> argv{"sh", "-c", command, "sh", INSPECT};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult run = run_program(dir, argv);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        c.check(dir, run);
+        fs::permissions(dir, fs::perms(0755));
+        // Never a file called "-", never a temporary file left behind.
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_NE(name, "-");
+            EXPECT_EQ(name.rfind(".quorin-inspect", 0), std::string::npos) << name;
+        }
+    }
+}
+
+// Blocked while writing a VCD into a FIFO that is read no further, the run
+// has written its SVF's temporary file and replaced nothing; a signal then
+// ends it by that signal, with the old SVF as it was and no temporary file
+// left. With named temporaries the handler must remove one; with an
+// unnamed one even SIGKILL leaves none.
+TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
+{
+    const std::pair<int, bool> cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGKILL, false}};
+    for (const auto& [signal_number, named] : cases) {
+        SCOPED_TRACE(strsignal(signal_number));
+        Recorded recorded(TWO_WORDS, "20000");
+        const std::string& dir = recorded.dir.path;
+        write_file(dir + "/keep.svf", "keep\n");
+        ASSERT_EQ(mkfifo((dir + "/f").c_str(), 0600), 0);
+        const int reader = open((dir + "/f").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            sigset_t all;
+            sigfillset(&all);
+            sigprocmask(SIG_UNBLOCK, &all, nullptr);
+            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+            if (named) setenv("QUORIN_INSPECT_NAMED_TEMPORARIES", "1", 1);
+            const int null = open("/dev/null", O_WRONLY);
+            if (chdir(dir.c_str()) != 0 || null < 0) _exit(127);
+            dup2(null, STDOUT_FILENO);
+            execl(INSPECT.c_str(), INSPECT.c_str(), "--svf", "keep.svf", "--vcd", "f", "prog.s0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        // Blocked once the pipe is full.
+        int capacity = 65536;
+#ifdef F_GETPIPE_SZ
+        capacity = fcntl(reader, F_GETPIPE_SZ);
+#endif
+        int queued = 0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ioctl(reader, FIONREAD, &queued) == 0 && queued < capacity && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_GE(queued, capacity);
+        std::size_t temporaries = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            temporaries += entry.path().filename().string().rfind(".quorin-inspect", 0) == 0;
+        EXPECT_EQ(temporaries, named ? 1u : 0u);
+
+        kill(child, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(reader);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"f", "keep.svf", "prog.s0", "prog.stk"}));
+    }
+}
 
 TEST(InspectHostile, InputsAreBounded)
 {

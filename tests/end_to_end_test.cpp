@@ -280,3 +280,99 @@ TEST(EndToEnd, UnreadableInputIsReported)
 }
 
 } // namespace
+
+namespace {
+
+RunResult inspect(const std::string& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{QUORIN_INSPECT_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(dir, argv);
+}
+
+// The report from its fourth line on: what follows the records' lines.
+std::string after_line(const std::string& text, int lines)
+{
+    std::size_t at = 0;
+    for (int i = 0; i < lines && at != std::string::npos; ++i) at = text.find('\n', at) + 1;
+    return text.substr(at);
+}
+
+// A recording passed through the S-record tools engineers use is the same
+// recording: the inspector reads it, says how its layout differs, and its
+// words and exports are those of quorin's file; one byte changed, with its
+// record's checksum made good again, is refused.
+TEST(EndToEnd, RecordingsRewrittenByOtherToolsAreTheSameRecording)
+{
+    TempDir dir;
+    write_file(dir.file("prog.stk"), read_file(EXAMPLES_DIR "/blink.stk"));
+    ASSERT_EQ(run_quorin_binary(dir.path, {"prog", "2000"}).status, 0);
+    const RunResult own = inspect(dir.path, {"prog.s0"});
+    const RunResult own_words = inspect(dir.path, {"--words", "prog.s0"});
+    ASSERT_EQ(inspect(dir.path, {"--svf", "own.svf", "prog.s0"}).status, 0);
+    ASSERT_EQ(own.status, 0);
+
+    struct Tool {
+        std::vector<std::string> argv;
+        const char* records;
+        const char* layout;
+    };
+    const Tool tools[] = {
+        {{"objcopy", "-I", "srec", "-O", "srec", "prog.s0", "other.s0"},
+         "records: an S0 header, 2048 S1 records of 16 bytes and the S9 record; each byte of 0000-7FFF given once, "
+         "checksums good\n",
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: a header, records of 16 bytes; the "
+         "image is the same\n"},
+        {{"objcopy", "-I", "srec", "-O", "srec", "--srec-len=32", "--srec-forceS3", "prog.s0", "other.s0"},
+         "records: an S0 header, 1024 S3 records of 32 bytes and the S7 record; each byte of 0000-7FFF given once, "
+         "checksums good\n",
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: a header, S3 records, records of 32 "
+         "bytes, an S7 end record; the image is the same\n"},
+        {{"srec_cat", "prog.s0", "-o", "other.s0"},
+         "records: an S0 header, 1024 S1 records of 32 bytes, a count record and the S9 record; each byte of "
+         "0000-7FFF given once, checksums good\n",
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: a header, records of 32 bytes, a "
+         "record count; the image is the same\n"},
+    };
+    int tried = 0;
+    for (const Tool& tool : tools) {
+        if (!on_path(tool.argv[0])) continue;
+        SCOPED_TRACE(tool.argv.back() + " by " + tool.argv[0] + " " + tool.argv[tool.argv.size() - 3]);
+        ++tried;
+        ASSERT_EQ(run_program(dir.path, tool.argv).status, 0);
+        const RunResult report = inspect(dir.path, {"other.s0"});
+        EXPECT_EQ(report.status, 0) << report.err;
+        EXPECT_EQ(report.out, std::string("other.s0: a well-formed recording, exactly the image quorin writes for its "
+                                          "words\n") +
+                                  tool.records + tool.layout + after_line(own.out, 2));
+        EXPECT_EQ(inspect(dir.path, {"--words", "other.s0"}).out, own_words.out);
+        EXPECT_EQ(inspect(dir.path, {"--stk", "prog.stk", "--bank", "2000", "other.s0"}).status, 0);
+        ASSERT_EQ(inspect(dir.path, {"--svf", "other.svf", "other.s0"}).status, 0);
+        // The same scans; only the comment naming the file differs.
+        EXPECT_EQ(after_line(read_file(dir.file("other.svf")), 1), after_line(read_file(dir.file("own.svf")), 1));
+
+        // Clock 400's TDI bit, in a data record of this layout, flipped with
+        // its checksum mended: good records, a recording quorin never wrote.
+        std::string text = read_file(dir.file("other.s0"));
+        const std::size_t line_start = text.find("\nS", 64) + 1;  // the second data record
+        const std::size_t line_end = text.find_first_of("\r\n", line_start);
+        const int address_digits = text[line_start + 1] == '3' ? 8 : 4;
+        std::string record = text.substr(line_start, line_end - line_start);
+        const std::size_t first_data = 4 + static_cast<std::size_t>(address_digits);
+        record[first_data + 1] = record[first_data + 1] == 'F' ? 'E' : 'F';
+        unsigned sum = 0;
+        for (std::size_t i = 2; i + 2 < record.size(); i += 2) sum += std::stoul(record.substr(i, 2), nullptr, 16);
+        char checksum[3];
+        std::snprintf(checksum, sizeof checksum, "%02X", ~sum & 0xFF);
+        record.replace(record.size() - 2, 2, checksum);
+        text.replace(line_start, line_end - line_start, record);
+        write_file(dir.file("changed.s0"), text);
+        const RunResult changed = inspect(dir.path, {"changed.s0"});
+        EXPECT_EQ(changed.status, 1);
+        EXPECT_EQ(changed.err.rfind("ERROR: clock", 0), 0u) << changed.err;
+        EXPECT_EQ(changed.out, "");
+    }
+    if (tried == 0) GTEST_SKIP() << "neither objcopy nor srec_cat is installed";
+}
+
+} // namespace

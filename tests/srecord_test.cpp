@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "srecord_writer.h"
 #include "walk_support.h"
@@ -57,6 +60,238 @@ TEST(SRecord, EveryRecordChecksAndCarriesItsImageBytes)
     EXPECT_EQ(line(text, 4095).substr(0, 8), "S10B7FF8");
     EXPECT_EQ(line(text, 4095).substr(22, 2), "AB");
     EXPECT_EQ(text.substr(4096 * 28), "S9030000FC\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// A recording's image laid out as other S-record tools lay it, written here
+// byte by byte from the S-record format itself, not with the project's
+// writer: a record type for the data, a record length, an order, a header,
+// a count and an end record, each line with its own checksum.
+struct Relay {
+    int type = 1;              // 1, 2 or 3: address bytes 2, 3, 4
+    std::size_t length = 16;   // data bytes a record
+    bool reversed = false;     // data records from the highest address down
+    bool header = true;        // an S0 record first
+    bool count = true;         // an S5 record after the data
+    int end_type = 9;          // 7, 8 or 9
+    std::uint32_t start = 0;   // the end record's address
+    const char* line_end = "\n";
+};
+
+std::string record(int type, std::uint32_t address, int address_bytes, const std::vector<std::uint8_t>& data,
+                   const char* line_end)
+{
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(address_bytes + data.size() + 1)};
+    for (int b = address_bytes - 1; b >= 0; --b) bytes.push_back(static_cast<std::uint8_t>(address >> (8 * b)));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (std::uint8_t byte : bytes) sum += byte;
+    bytes.push_back(static_cast<std::uint8_t>(~sum));
+    std::string line = "S" + std::to_string(type);
+    for (std::uint8_t byte : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", byte);
+        line += pair;
+    }
+    return line + line_end;
+}
+
+// The lines of the relaid file, one string each.
+std::vector<std::string> relay_lines(const ClockImage& image, const Relay& relay)
+{
+    const int address_bytes = relay.type + 1;
+    std::vector<std::string> lines;
+    if (relay.header) lines.push_back(record(0, 0, 2, {'q', '.', 's', '0'}, relay.line_end));
+    std::vector<std::string> data;
+    for (std::size_t at = 0; at < image.bytes.size(); at += relay.length) {
+        const std::size_t end = std::min(at + relay.length, image.bytes.size());
+        data.push_back(record(relay.type, static_cast<std::uint32_t>(at), address_bytes,
+                              std::vector<std::uint8_t>(image.bytes.begin() + at, image.bytes.begin() + end),
+                              relay.line_end));
+    }
+    if (relay.reversed) std::reverse(data.begin(), data.end());
+    lines.insert(lines.end(), data.begin(), data.end());
+    if (relay.count) lines.push_back(record(5, static_cast<std::uint32_t>(data.size()), 2, {}, relay.line_end));
+    lines.push_back(record(relay.end_type, relay.start, 11 - relay.end_type, {}, relay.line_end));
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    return text;
+}
+
+std::unique_ptr<ClockImage> sample_image()
+{
+    auto image = std::make_unique<ClockImage>();
+    for (std::size_t k = 0; k < image->bytes.size(); ++k)
+        image->bytes[k] = static_cast<std::uint8_t>(k * 53 + (k >> 9) + 7);
+    return image;
+}
+
+std::string any_verdict(const std::string& text, ClockImage& image, SRecordLayout& layout)
+{
+    Message error{};
+    return read_any_srecord_image(text.data(), text.size(), image, layout, error) ? "" : error.text;
+}
+
+TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
+{
+    const auto image = sample_image();
+    struct Case {
+        const char* what;
+        Relay relay;
+        int headers, counts, type, fewest, most;
+        bool in_order;
+    };
+    Relay s19;
+    Relay s28;
+    s28.type = 2, s28.length = 32, s28.header = false, s28.count = false, s28.end_type = 8, s28.start = 0x1234;
+    Relay s37;
+    s37.type = 3, s37.length = 255 - 5, s37.end_type = 7, s37.line_end = "\r\n";  // the longest an S3 record holds
+    Relay backwards;
+    backwards.length = 8, backwards.reversed = true, backwards.header = false, backwards.count = false;
+    Relay bytes;
+    bytes.length = 1, bytes.count = false;
+    const Case cases[] = {
+        {"S1 records of 16 bytes, S0 and S5", s19, 1, 1, 0, 16, 16, true},
+        {"S2 records of 32 bytes, S8 with a start address", s28, 0, 0, 1, 32, 32, true},
+        {"S3 records of 250 bytes and a shorter last one, S7", s37, 1, 1, 2, 32768 % 250, 250, true},
+        {"quorin's records from the last to the first", backwards, 0, 0, 0, 8, 8, false},
+        {"records of one byte", bytes, 1, 0, 0, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto decoded = std::make_unique<ClockImage>();
+        SRecordLayout layout{};
+        ASSERT_EQ(any_verdict(joined(relay_lines(*image, c.relay)), *decoded, layout), "");
+        EXPECT_EQ(decoded->bytes, image->bytes);
+        EXPECT_FALSE(layout.quorin);
+        EXPECT_EQ(layout.headers, c.headers);
+        EXPECT_EQ(layout.counts, c.counts);
+        for (int t = 0; t < 3; ++t)
+            EXPECT_EQ(layout.data_records[static_cast<std::size_t>(t)] > 0, t == c.type) << t;
+        EXPECT_EQ(layout.fewest[static_cast<std::size_t>(c.type)], c.fewest);
+        EXPECT_EQ(layout.most[static_cast<std::size_t>(c.type)], c.most);
+        EXPECT_EQ(layout.in_address_order, c.in_order);
+        EXPECT_EQ(layout.end_type, '0' + c.relay.end_type);
+        EXPECT_EQ(layout.start_address, c.relay.start);
+    }
+    // quorin's own layout is read by quorin's reader, and says so.
+    const std::string own = text_of(*image);
+    std::string lf_only;
+    for (char c : own)
+        if (c != '\r') lf_only += c;
+    for (const std::string& text : {own, lf_only}) {
+        auto decoded = std::make_unique<ClockImage>();
+        SRecordLayout layout{};
+        ASSERT_EQ(any_verdict(text, *decoded, layout), "");
+        EXPECT_TRUE(layout.quorin);
+        EXPECT_EQ(decoded->bytes, image->bytes);
+    }
+}
+
+TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
+{
+    const auto image = sample_image();
+    const std::vector<std::string> good = relay_lines(*image, Relay{});  // S0, 2048 S1 of 16 bytes, S5, S9
+    ASSERT_EQ(good.size(), 2051u);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> change;
+        std::string message;  // empty: a checksum fault at line 500
+    };
+    const Case cases[] = {
+        {"a record given twice", [](auto& l) { l.insert(l.begin() + 101, l[3]); },
+         "ERROR: line 102: byte 0020 again, given first on line 4"},
+        {"records that overlap",
+         [](auto& l) { l[3] = record(1, 0x0018, 2, std::vector<std::uint8_t>(16, 0xF0), "\n"); },
+         "ERROR: line 4: byte 0018 again, given first on line 3"},
+        {"a record missing", [](auto& l) { l.erase(l.begin() + 5); l.erase(l.end() - 2); },
+         "ERROR: line 2049: no record gives image bytes 0040-004F"},
+        {"a record past the image",
+         [](auto& l) { l.insert(l.end() - 2, record(1, 0x7FF8, 2, std::vector<std::uint8_t>(9, 0), "\n")); },
+         "ERROR: line 2050: bytes 7FF8-8000 lie outside the image's 0000-7FFF"},
+        {"an S2 record at a high address",
+         [](auto& l) { l.insert(l.begin() + 7, record(2, 0x10000, 3, {0}, "\n")); },
+         "ERROR: line 8: bytes 10000-10000 lie outside the image's 0000-7FFF"},
+        {"a bad checksum", [](auto& l) { l[499][l[499].size() - 2] ^= 1; }, ""},
+        {"a count that does not match", [](auto& l) { l.erase(l.begin() + 9); },
+         "ERROR: line 2049: S5 record counts 2048 data records, but 2047 come before it"},
+        {"a record after the end record", [](auto& l) { l.push_back(l[1]); },
+         "ERROR: line 2052: text after the S9 record"},
+        {"no end record", [](auto& l) { l.pop_back(); }, "ERROR: line 2051: missing the end record (S7, S8 or S9)"},
+        {"a lower-case digit", [](auto& l) { l[20][8] = 'a'; },
+         std::string("ERROR: line 21: 'a") + good[20][9] + "' is not two upper-case hex digits"},
+        {"an S4 record", [](auto& l) { l[30][1] = '4'; },
+         "ERROR: line 31: \"S4" + good[30].substr(2, 38) + "...\" is an S4 record, a type no file holds"},
+        {"an odd digit count", [](auto& l) { l[40].insert(2, "1"); },
+         "ERROR: line 41: \"S11" + good[40].substr(2, 37) + "...\" is not a whole number of bytes from 1 to 256"},
+        {"a byte count that does not match", [](auto& l) { l[50][3] = '2'; },
+         "ERROR: line 51: byte count 12, expected 13"},
+        {"an end record with data", [](auto& l) { l.back() = record(9, 0, 2, {1}, "\n"); },
+         "ERROR: line 2051: the S9 end record holds 1 data bytes, expected none"},
+        {"a line without its line feed", [](auto& l) { l.back().pop_back(); },
+         "ERROR: line 2051: \"S9030000FC\" has no line feed; lines end with CR LF or LF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = good;
+        c.change(lines);
+        auto decoded = std::make_unique<ClockImage>();
+        SRecordLayout layout{};
+        const std::string message = any_verdict(joined(lines), *decoded, layout);
+        if (!c.message.empty()) EXPECT_EQ(message, c.message);
+        else EXPECT_EQ(message.rfind("ERROR: line 500: checksum ", 0), 0u) << message;
+    }
+}
+
+// A file that begins as quorin writes it keeps quorin's reader's message.
+TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
+{
+    const auto image = sample_image();
+    const std::string own = text_of(*image);
+    constexpr std::size_t LINE = 28;
+    std::string cut = own;
+    cut.erase(99 * LINE, LINE);  // the other reader would find bytes missing at the end
+    std::string header = record(0, 0, 2, {'x'}, "\r\n") + own;
+    header[header.size() - 1000] = header[header.size() - 1000] == '0' ? '1' : '0';  // a digit of line 4062
+    auto decoded = std::make_unique<ClockImage>();
+    SRecordLayout layout{};
+    EXPECT_EQ(any_verdict(cut, *decoded, layout), "ERROR: line 100: address 0320, expected 0318");
+    EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("ERROR: line 4062: checksum ", 0), 0u);
+}
+
+// Digits anywhere in a record of quorin's layout, each found where it is.
+TEST(SRecord, EachBadDigitIsNamedWhereItIs)
+{
+    const std::string own = text_of(*sample_image());
+    for (std::size_t at : {2u, 3u, 8u, 9u, 17u, 24u, 25u}) {
+        SCOPED_TRACE(at);
+        std::string text = own;
+        const std::size_t line = 7;
+        text[line * 28 + at] = 'g';
+        auto decoded = std::make_unique<ClockImage>();
+        std::string why;
+        EXPECT_FALSE(read_records(text, *decoded, why));
+        const std::size_t pair = line * 28 + 2 + (at - 2) / 2 * 2;
+        EXPECT_EQ(why, "ERROR: line 8: '" + text.substr(pair, 2) + "' is not two upper-case hex digits");
+    }
+    // A record followed by one more character before its line end, either line end.
+    for (const char* end : {"\n", "\r\n"}) {
+        std::string text = own;
+        text.replace(27, 1, std::string("X") + end).erase(26, 1);
+        text.insert(26, "X");
+        auto decoded = std::make_unique<ClockImage>();
+        std::string why;
+        EXPECT_FALSE(read_records(text, *decoded, why));
+        EXPECT_EQ(why.rfind("ERROR: line 1: \"S10B", 0), 0u) << why;
+    }
 }
 
 } // namespace

@@ -108,6 +108,18 @@ void expect_check_failed(Kind kind, const RunResult& run)
     EXPECT_NE(run.err.find(kind == Kind::Svf ? "tdo check error" : "TDO mismatch"), std::string::npos) << run.err;
 }
 
+// OpenOCD's svf queues every scan and compares at the end, so a failing
+// SVF is still shifted whole (each device's Update-DR at OpenOCD's own look
+// at the chain and at blink's 12 frames); its xsvf stops at the first data
+// scan, which still passes Update-DR on its way out.
+void expect_stopped_where_the_player_stops(Kind kind, const Played& played)
+{
+    std::size_t data_loads = 0;
+    for (const std::vector<TapLoad>& device : played.loads)
+        for (const TapLoad& load : device) data_loads += load.instruction ? 0 : 1;
+    EXPECT_EQ(data_loads, played.loads.size() * (kind == Kind::Svf ? 13 : 2));
+}
+
 // The target's last loads must be the recording's, in order (OpenOCD's own
 // scans of the chain come first), and from the first of them on every
 // other device must have loaded BYPASS at each Update: all ones into its
@@ -208,7 +220,9 @@ TEST(ExportPlayers, OpenOcdFailsWhenNoTargetAnswersUnlessTheChecksAreLeftOut)
     for (const Kind kind : {Kind::Svf, Kind::Xsvf})
         for (const char* chain_text : {"T", "6,T,3"}) {
             SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain_text);
-            expect_check_failed(kind, play_export(kind, options_for(chain_text, true), true).run);
+            const Played dead = play_export(kind, options_for(chain_text, true), true);
+            expect_check_failed(kind, dead.run);
+            expect_stopped_where_the_player_stops(kind, dead);
             const ExportOptions unchecked = options_for(chain_text, false);
             const Played played = play_export(kind, unchecked, true);
             EXPECT_EQ(played.run.status, 0) << played.run.err;  // its look at the dead chain reports errors
@@ -232,15 +246,7 @@ TEST(ExportPlayers, OpenOcdFailsOnAChainOtherThanTheExports)
             const Played played = play_bytes(kind, exported(kind, options_for(made_for, true), blink()),
                                              devices_of(options_for(played_on, true).chain));
             expect_check_failed(kind, played.run);
-            // OpenOCD's svf queues every scan and compares at the end, so
-            // the whole file is shifted (each device's Update-DR at its own
-            // look at the chain and at the recording's 12 frames); its xsvf
-            // stops at the first data scan, which still passes Update-DR on
-            // its way out.
-            std::size_t data_loads = 0;
-            for (const std::vector<TapLoad>& device : played.loads)
-                for (const TapLoad& load : device) data_loads += load.instruction ? 0 : 1;
-            EXPECT_EQ(data_loads, played.loads.size() * (kind == Kind::Svf ? 13 : 2));
+            expect_stopped_where_the_player_stops(kind, played);
         }
 }
 

@@ -315,6 +315,31 @@ TEST(VcdExport, HeadAndTail)
 
 // ---- Playing times
 
+// The moves a player's clocks are counted by, read off the TAP diagram.
+TEST(TckTiming, PlayerMovesFollowTheShortestPaths)
+{
+    struct Case {
+        TapState from;
+        TapState to;
+        std::int32_t clocks;
+    };
+    const Case cases[] = {
+        {TapState::RunTestIdle, TapState::ShiftIR, 4}, {TapState::RunTestIdle, TapState::ShiftDR, 3},
+        {TapState::Exit1IR, TapState::RunTestIdle, 2}, {TapState::Exit1DR, TapState::RunTestIdle, 2},
+        {TapState::TestLogicReset, TapState::RunTestIdle, 1}, {TapState::ShiftDR, TapState::ShiftDR, 0},
+        {TapState::PauseIR, TapState::ShiftDR, 5}, {TapState::UpdateIR, TapState::ShiftDR, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(tap_state_name(c.from)) + " to " + tap_state_name(c.to));
+        EXPECT_EQ(tap_path_clocks(c.from, c.to), c.clocks);
+    }
+    // Five clocks of TMS 1 reset from anywhere: Capture, Shift and Pause of
+    // either register, the farthest, need all five.
+    EXPECT_EQ(most_clocks_to_reset(), 5);
+    EXPECT_EQ(PLAYER_IR_SCAN_EXTRA_CLOCKS, 6);
+    EXPECT_EQ(PLAYER_DR_SCAN_EXTRA_CLOCKS, 5);
+}
+
 TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
 {
     struct Case {

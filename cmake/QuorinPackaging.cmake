@@ -1,11 +1,19 @@
 # cpack: a Debian package on Linux, a .zip on Windows, from the install rules.
 #   cmake --build build --target package       (or: cd build && cpack)
+# Whoever publishes packages names themselves as the maintainer:
+#   cmake -DQUORIN_PACKAGE_CONTACT="Name <address>" ...
 set(QUORIN_PACKAGE_CONTACT "quorin developers <quorin-dev@example.org>"
   CACHE STRING "Maintainer of the packages, as Name <address>")
 
-# The Debian copyright and changelog files go with the docs everywhere;
-# lintian wants both, and the changelog compressed like the man pages.
+# The Debian copyright (the MIT licence, machine-readable) and changelog files
+# go with the docs everywhere; lintian wants both, and the changelog
+# compressed like the man pages. Windows has no such convention, so the .zip
+# also carries the licence as LICENSE; the .deb must not (lintian: an extra
+# licence file).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/quorin)
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/quorin)
+endif()
 if(NOT WIN32 AND QUORIN_GZIP)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
   add_custom_command(
@@ -30,6 +38,20 @@ pattern player. quorin-inspect checks such a recording, shows the words it
 carries and exports it as SVF, XSVF or VCD.")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
+# A stripped install also drops the compiler's .comment section, as Debian's
+# own packaging does.
+if(NOT WIN32 AND CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(program quorin quorin-inspect)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/\${program}\" RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+          message(FATAL_ERROR \"objcopy could not remove .comment from bin/\${program}\")
+        endif()
+      endforeach()
+    endif()")
+endif()
 # Directories as Debian has them, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,8 +1,11 @@
-// The inspector fuzz target's seeds, held to the property the fuzz target
-// checks: a recording the inspector accepts is what quorin writes for the
-// words it reports, byte for byte once LF line ends are read as CR LF; a
-// damaged one is rejected where its damage is. Every file in the seed
-// folder is listed here, so a seed cannot be added or lost unnoticed.
+// Both fuzz targets' seeds, held to the properties the fuzz targets check.
+// The inspector's: a recording the inspector accepts is what quorin writes
+// for the words it reports, byte for byte once LF line ends are read as CR
+// LF; a damaged one is rejected where its damage is. quorin's: a stacked
+// file gives its words or exactly one of quorin's messages, a recording of
+// well-formed records, and the same words when the reader notes what it
+// reads. Every file in each seed folder is listed here, so a seed cannot be
+// added or lost unnoticed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,9 @@
 #include <system_error>
 
 #include "recording.h"
+#include "run.h"
+#include "stacked_notes.h"
+#include "stacked_reader.h"
 #include "srecord_reader.h"
 #include "srecord_writer.h"
 #include "stream_sequencer.h"
@@ -95,16 +101,21 @@ Verdict inspect_bytes(const std::string& text, DecodedRecording& recording)
     return verdict;
 }
 
+std::set<std::string> files_in(const char* folder)
+{
+    std::set<std::string> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        found.insert(it->path().filename().string());
+    EXPECT_FALSE(error) << folder << ": " << error.message();
+    return found;
+}
+
 TEST(FuzzSeeds, TheFolderHoldsExactlyTheListedSeeds)
 {
     std::set<std::string> listed;
     for (const Seed& seed : SEEDS) listed.insert(seed.name);
-    std::set<std::string> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(INSPECT_SEEDS_DIR, error), end; !error && it != end; it.increment(error))
-        found.insert(it->path().filename().string());
-    ASSERT_FALSE(error) << INSPECT_SEEDS_DIR << ": " << error.message();
-    EXPECT_EQ(found, listed);
+    EXPECT_EQ(files_in(INSPECT_SEEDS_DIR), listed);
 }
 
 TEST(FuzzSeeds, EachGoodSeedIsWhatQuorinWritesForItsWords)
@@ -137,6 +148,89 @@ TEST(FuzzSeeds, EachDamagedSeedIsRejectedWhereItsDamageIs)
         const Verdict verdict = inspect_bytes(text, *recording);
         EXPECT_FALSE(verdict.accepted);
         EXPECT_EQ(std::string(verdict.message.text).rfind(seed.fault, 0), 0u) << verdict.message.text;
+    }
+}
+
+// quorin's seeds: four bytes of BANK_ADDR, least significant first, then
+// the stacked file; each with the words it gives or the message it stops with.
+struct StackedSeed {
+    const char* name;
+    int words;
+    const char* message;  // nullptr when the recording is made
+};
+
+const StackedSeed STACKED_SEEDS[] = {
+    {"blank", 0, "ERROR: no program words in input file"},
+    {"empty", 0, "ERROR: no program words in input file"},
+    {"eof-mark", 1, nullptr},
+    {"example", 5, nullptr},
+    {"full-224", 224, nullptr},
+    {"lf-digit", 64, nullptr},
+    {"lf-only", 0, "ERROR: no program words in input file"},
+    {"long-line", 2, nullptr},
+    {"nul-bytes", 2, nullptr},
+    {"one-token", 0, "ERROR: data format in input file"},
+    {"premature", 1, "ERROR: Premature EOF in input file"},
+    {"refill-224", 224, nullptr},
+    {"refill-crlf", 150, nullptr},
+    {"refill-header", 30, nullptr},
+    {"refill-token", 200, nullptr},
+    {"too-many-257", 256, "ERROR: more than 256 words in input file"},
+    {"wide", 0, "ERROR: no program words in input file"},
+    {"worked", 2, nullptr},
+    {"wrap", 2, nullptr},
+};
+
+TEST(FuzzSeeds, QuorinsFolderHoldsExactlyTheListedSeeds)
+{
+    std::set<std::string> listed;
+    for (const StackedSeed& seed : STACKED_SEEDS) listed.insert(seed.name);
+    EXPECT_EQ(files_in(QUORIN_SEEDS_DIR), listed);
+}
+
+TEST(FuzzSeeds, EachOfQuorinsSeedsGivesItsWordsOrItsMessage)
+{
+    for (const StackedSeed& seed : STACKED_SEEDS) {
+        SCOPED_TRACE(seed.name);
+        std::string bytes = read_file(std::string(QUORIN_SEEDS_DIR) + "/" + seed.name);
+        ASSERT_GE(bytes.size(), 4u);
+        std::uint32_t bank_address = 0;
+        for (int i = 3; i >= 0; --i) bank_address = bank_address << 8 | static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);
+        std::string stacked = bytes.substr(4);
+
+        const auto table = std::make_unique<WordTable>();
+        const auto image = std::make_unique<ClockImage>();
+        const auto text = std::make_unique<SRecordText>();
+        mark_table_empty(*table);
+        std::FILE* input = memory_stream(stacked);
+        Message error{};
+        const bool made = make_recording(input, "seed.stk", bank_address, *table, *image, *text, error);
+        std::fclose(input);
+        EXPECT_EQ(count_words(*table), seed.words);
+        if (seed.message != nullptr) {
+            EXPECT_FALSE(made);
+            EXPECT_STREQ(error.text, seed.message);
+        } else {
+            ASSERT_TRUE(made) << error.text;
+            const auto decoded = std::make_unique<ClockImage>();
+            ASSERT_TRUE(read_srecord_image(text->chars.data(), text->chars.size(), *decoded, error)) << error.text;
+            EXPECT_EQ(decoded->bytes, image->bytes);
+        }
+
+        // Noting what it reads changes nothing of what the reader reads.
+        const auto noted = std::make_unique<WordTable>();
+        const auto notes = std::make_unique<StackedNotes>();
+        mark_table_empty(*noted);
+        Message noted_error{};
+        read_stacked_bytes(stacked.data(), stacked.size(), bank_address, *noted, noted_error, notes.get());
+        ASSERT_EQ(count_words(*noted), seed.words);
+        for (int i = 0; i < seed.words; ++i) {
+            const WordEntry& a = (*table)[static_cast<std::size_t>(i)];
+            const WordEntry& b = (*noted)[static_cast<std::size_t>(i)];
+            EXPECT_TRUE(a.bank_flag == b.bank_flag && a.address == b.address && a.high_part == b.high_part &&
+                        a.low_part == b.low_part)
+                << i;
+        }
     }
 }
 

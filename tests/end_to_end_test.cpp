@@ -376,3 +376,50 @@ TEST(EndToEnd, RecordingsRewrittenByOtherToolsAreTheSameRecording)
 }
 
 } // namespace
+
+namespace {
+
+// --check-stk FILE.stk [--bank ADDR]: a line for each reading that differs
+// from the text, on standard output, status 1; --stk says the same on
+// standard error and keeps its own verdict.
+TEST(EndToEnd, CheckOfAStackedFileNamesEachReadingAtItsLine)
+{
+    TempDir dir;
+    write_file(dir.file("blink.stk"), read_file(EXAMPLES_DIR "/blink.stk"));
+    const RunResult clean = inspect(dir.path, {"--check-stk", "blink.stk", "--bank", "2000"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "blink.stk: 5 words (bank 0: 2, bank 1: 3), each read as its text says\n");
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(inspect(dir.path, {"--check-stk", "blink.stk"}).out, "blink.stk: 5 words, each read as its text says\n");
+
+    const std::string edited = "20000000000020000000000D\r\n"
+                               "1234 56789ABC ; the first\r\n"
+                               "0FED CBA98765\r\n";
+    const std::string findings = "prog.stk:1: the byte count 0xD is not a multiple of 6: 2 data lines are read, the "
+                                 "last byte dropped\n"
+                                 "prog.stk:2: text after the second token is ignored: \"; the first\"\n";
+    write_file(dir.file("prog.stk"), edited);
+    const RunResult found = inspect(dir.path, {"--check-stk", "prog.stk", "--bank", "2000"});
+    EXPECT_EQ(found.status, 1);
+    EXPECT_EQ(found.out, findings);
+    EXPECT_EQ(found.err, "");
+
+    ASSERT_EQ(run_quorin_binary(dir.path, {"prog", "2000"}).status, 0);
+    const RunResult compared = inspect(dir.path, {"--stk", "prog.stk", "--bank", "2000", "--words", "prog.s0"});
+    EXPECT_EQ(compared.status, 0);
+    EXPECT_EQ(compared.out, "0 1 002000 123456789ABC\n1 1 002001 0FEDCBA98765\n");
+    EXPECT_EQ(compared.err, findings);
+
+    write_file(dir.file("cut.stk"), edited.substr(0, edited.size() - 15));
+    const RunResult stopped = inspect(dir.path, {"--check-stk", "cut.stk"});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.out, "cut.stk:1: the byte count 0xD is not a multiple of 6: 2 data lines are read, the last "
+                           "byte dropped\n"
+                           "cut.stk:2: text after the second token is ignored: \"; the first\"\n"
+                           "cut.stk:3: quorin stops here: ERROR: Premature EOF in input file\n");
+    const RunResult stopped_stk = inspect(dir.path, {"--stk", "cut.stk", "--bank", "2000", "prog.s0"});
+    EXPECT_EQ(stopped_stk.status, 1);
+    EXPECT_EQ(stopped_stk.err, stopped.out + "ERROR: Premature EOF in input file\n");
+}
+
+} // namespace

@@ -48,6 +48,63 @@ TEST(Report, WholeReportOfTwoWords)
     release(out);
 }
 
+// A recording in another layout: the verdict says the image is quorin's,
+// the records line says what the file holds, and one line more how that
+// differs from quorin's layout; the rest of the report is the same.
+TEST(Report, RecordsInAnotherLayout)
+{
+    const auto recording = recording_of(TWO);
+    OutBuffer own;
+    put_report(own, "prog.s0", *recording);
+    const std::string rest = text_of(own).substr(text_of(own).find("clock 4:"));
+    release(own);
+    struct Case {
+        SRecordLayout layout;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {{false, 1, 1, {2048, 0, 0}, {16, 0, 0}, {16, 0, 0}, true, '9', 0},
+         "records: an S0 header, 2048 S1 records of 16 bytes, a count record and the S9 record; each byte of "
+         "0000-7FFF given once, checksums good\n"
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: a header, records of 16 bytes, a "
+         "record count; the image is the same\n"},
+        {{false, 2, 3, {1, 4, 1000}, {8, 1, 20}, {8, 250, 32}, false, '7', 0x100},
+         "records: 2 S0 headers, 1 S1 record of 8 bytes, 4 S2 records of 1 to 250 bytes, 1000 S3 records of 20 to "
+         "32 bytes, 3 count records and the S7 record (start address 00000100); each byte of 0000-7FFF given once, "
+         "checksums good\n"
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: a header, S2 records, S3 records, "
+         "records of 1 to 250 bytes, records out of address order, a record count, an S7 end record, a start "
+         "address; the image is the same\n"},
+        {{false, 0, 0, {4096, 0, 0}, {8, 0, 0}, {8, 0, 0}, false, '9', 0},
+         "records: 4096 S1 records of 8 bytes and the S9 record; each byte of 0000-7FFF given once, checksums "
+         "good\n"
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: records out of address order; the "
+         "image is the same\n"},
+        {{false, 0, 0, {0, 0, 32768}, {0, 0, 1}, {0, 0, 1}, true, '8', 0},
+         "records: 32768 S3 records of 1 byte and the S8 record; each byte of 0000-7FFF given once, checksums "
+         "good\n"
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: S3 records, records of 1 byte, an S8 "
+         "end record; the image is the same\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        OutBuffer out;
+        put_report(out, "other.s0", *recording, &c.layout);
+        EXPECT_EQ(text_of(out),
+                  std::string("other.s0: a well-formed recording, exactly the image quorin writes for its words\n") +
+                      c.lines + rest);
+        release(out);
+    }
+    SRecordLayout quorin{};
+    quorin.quorin = true;
+    OutBuffer out;
+    put_report(out, "prog.s0", *recording, &quorin);
+    EXPECT_EQ(text_of(out).substr(0, text_of(out).find("clock 4:")),
+              "prog.s0: a well-formed recording, exactly what quorin writes for its words\n"
+              "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n");
+    release(out);
+}
+
 TEST(Report, WordListAndWideIndexes)
 {
     std::vector<WordEntry> words = sample_words(MAX_WORDS);

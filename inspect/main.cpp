@@ -49,6 +49,9 @@ constexpr char USAGE[] =
     "  --version                    print the version\n"
     "  -h, --help                   print this text\n"
     "\n"
+    "A value may also follow its option after '=' (--svf=out.svf). '-' names\n"
+    "standard input as FILE.s0 or FILE.stk, and standard output as one export.\n"
+    "\n"
     "Exit status: 0 a good recording (exactly what quorin writes for its words; with\n"
     "--stk, also the same words), 1 a bad recording, a mismatch with FILE.stk or an\n"
     "I/O failure, 2 a usage error.\n";

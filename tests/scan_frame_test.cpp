@@ -162,35 +162,66 @@ TEST(ScanFrame, OutsideTheTableOrImageWritesNothingThere)
     for (std::uint8_t b : guarded.after) ASSERT_EQ(b, 0);
 }
 
-// A frame whose last level falls on the image's last clock, at each phase:
-// all 286 levels land, the TMS bits and the bytes past the image stay as
-// they were, and reading the span back gives the frame.
+// A frame whose last level falls on the image's last clock, at each phase,
+// over an image of all ones with ones past its end: all 286 levels land,
+// the clocks before the frame keep their TDI, every TMS bit and the bytes
+// past the image stay as they were.
 TEST(ScanFrame, TailOnTheLastClockOfTheImage)
 {
     const WordTable table = table_of({WORKED});
+    const std::string frame = expected_frame(WORKED, 0, true);
     for (std::int32_t back = 0; back < 4; ++back) {
         SCOPED_TRACE(back);
         struct {
             ClockImage image;
             std::array<std::uint8_t, 128> after;
-        } guarded{};
-        for (std::uint8_t& b : guarded.image.bytes) b = TMS_NIBBLE;
+        } guarded;
+        guarded.image.bytes.fill(0xFF);
+        guarded.after.fill(0xFF);
         const std::int32_t first = CLOCK_COUNT - FRAME_LENGTH - back;
         std::int32_t position = first;
         compose_frame(0, FrameKind::Strobe, table, guarded.image, position);
         EXPECT_EQ(position, first + 285);
-        const std::string frame = expected_frame(WORKED, 0, true);
         EXPECT_EQ(tdi_levels(guarded.image, first, FRAME_LENGTH), frame);
-        EXPECT_EQ(tdi_levels(guarded.image, first + FRAME_LENGTH, back), std::string(static_cast<std::size_t>(back), '0'));
+        EXPECT_EQ(tdi_levels(guarded.image, first - 8, 8), "11111111");
+        EXPECT_EQ(tdi_levels(guarded.image, first + FRAME_LENGTH, back), std::string(static_cast<std::size_t>(back), '1'));
         for (std::uint8_t b : guarded.image.bytes) ASSERT_EQ(b & TMS_NIBBLE, TMS_NIBBLE);
-        for (std::uint8_t b : guarded.after) ASSERT_EQ(b, 0);
-
-        const FrameBits read = tdi_levels_at(guarded.image, first, FRAME_LENGTH);
-        std::string levels;
-        for (int k = 0; k < FRAME_LENGTH; ++k) levels += frame_level(read, k) ? '1' : '0';
-        EXPECT_EQ(levels, frame);
-        EXPECT_EQ(read, frame_bits(WORKED, 0, FrameKind::Strobe));
+        for (std::uint8_t b : guarded.after) ASSERT_EQ(b, 0xFF);
     }
+}
+
+// Reading levels back: exactly `count` clocks from `first`, the clocks
+// outside the image read as 0 even where the memory beside it holds ones,
+// at every phase and at both ends.
+TEST(ScanFrame, LevelsReadBackAreTheirClocksOnly)
+{
+    struct {
+        ClockImage image;
+        std::array<std::uint8_t, 128> after;
+    } guarded;
+    guarded.image.bytes.fill(0x0F);
+    guarded.after.fill(0xFF);
+    const struct {
+        std::int32_t first;
+        std::int32_t count;
+    } reads[] = {
+        {0, 286}, {1001, 1}, {3, 127}, {0, 127}, {0, 64}, {-8, 16}, {-3, 64 * FRAME_WORDS - 3},
+        {CLOCK_COUNT - 10, 20}, {CLOCK_COUNT - 286 - 3, 286}, {CLOCK_COUNT - 1, 1}, {CLOCK_COUNT - 100, 300},
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(std::to_string(read.first) + " " + std::to_string(read.count));
+        const FrameBits bits = tdi_levels_at(guarded.image, read.first, read.count);
+        for (int k = 0; k < 64 * FRAME_WORDS; ++k) {
+            const std::int32_t clock = read.first + k;
+            const bool expected = k < read.count && clock >= 0 && clock < CLOCK_COUNT;
+            ASSERT_EQ(frame_level(bits, k), expected) << "level " << k;
+        }
+    }
+    // And a frame laid at the very end reads back as composed.
+    std::int32_t position = CLOCK_COUNT - FRAME_LENGTH;
+    compose_frame(0, FrameKind::Strobe, table_of({WORKED}), guarded.image, position);
+    EXPECT_EQ(tdi_levels_at(guarded.image, CLOCK_COUNT - FRAME_LENGTH, FRAME_LENGTH),
+              frame_bits(WORKED, 0, FrameKind::Strobe));
 }
 
 } // namespace

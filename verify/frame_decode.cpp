@@ -91,5 +91,5 @@ FrameDifference frame_difference(const FrameBits& a, const FrameBits& b)
         count += ones(differ[w]);
     }
     const int first = lowest_bit(differ, 0);
-    return {count, first, first < 0 ? -1 : lowest_bit(differ, first + 1)};
+    return {count, first, lowest_bit(differ, first + 1)};  // none after none
 }

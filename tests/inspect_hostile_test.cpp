@@ -97,6 +97,9 @@ const FileCase FILE_CASES[] = {
      "quorin-inspect: only one export can go to standard output" + HINT, no_check, As::Us},
     {"- is standard input", nothing, "cat prog.s0 | timeout 10 \"$@\"", {"--words", "-"}, 0, "",
      [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
+    {"--stk - is standard input", nothing, "cat prog.stk | timeout 10 \"$@\"",
+     {"--stk", "-", "--bank", "20000", "--words", "prog.s0"}, 0, "",
+     [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
     // The writer holds the FIFO before quorin-inspect opens it: the
     // recording is larger than a pipe holds, so cat is still writing.
     {"a FIFO with a writer", make_fifo, "exec 3<>f; cat prog.s0 >&3 & exec 3>&-; exec timeout 10 \"$@\"",
@@ -202,6 +205,22 @@ const FileCase FILE_CASES[] = {
      [](const std::string& dir, const RunResult&) {
          EXPECT_EQ(read_file(dir + "/ro.svf"), reference_svf(dir));
          EXPECT_EQ(mode_of(dir + "/ro.svf"), fs::perms(0444));
+     },
+     As::Root},
+    {"another user's file keeps its owner and group, as root",
+     [](const std::string& dir) {
+         reference(dir);
+         write_mode(dir + "/theirs.svf", "old\n", fs::perms(0640));
+         ASSERT_EQ(chown((dir + "/theirs.svf").c_str(), 65534, 65534), 0);
+     },
+     PLAIN, {"--svf", "theirs.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         struct stat info {};
+         ASSERT_EQ(stat((dir + "/theirs.svf").c_str(), &info), 0);
+         EXPECT_EQ(info.st_uid, 65534u);
+         EXPECT_EQ(info.st_gid, 65534u);
+         EXPECT_EQ(info.st_mode & 07777, 0640u);
+         EXPECT_EQ(read_file(dir + "/theirs.svf"), reference_svf(dir));
      },
      As::Root},
     {"a read-only file in a folder anyone may write",

@@ -248,7 +248,18 @@ int main(int argc, char** argv)
     case CommandKind::Run: break;
     }
     if (options.bank != nullptr && bank_note(options.bank, why)) std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
-    if (options.check_stk != nullptr) run_stacked_check(options);
+    if (options.check_stk != nullptr) {
+        // The check reads the stacked file alone: anything else asked for
+        // would be silently left undone.
+        const bool more = options.recording != nullptr || options.stk != nullptr || options.svf != nullptr ||
+                          options.xsvf != nullptr || options.vcd != nullptr || options.chain != nullptr ||
+                          options.tck != nullptr || options.words || !options.exports.check_tdo;
+        if (more) {
+            set_message(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
+            usage_error(why);
+        }
+        run_stacked_check(options);
+    }
     // Test seam: lets the tests see that an interrupted run removes its
     // temporary files.
     if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();

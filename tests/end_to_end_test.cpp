@@ -420,6 +420,17 @@ TEST(EndToEnd, CheckOfAStackedFileNamesEachReadingAtItsLine)
     const RunResult stopped_stk = inspect(dir.path, {"--stk", "cut.stk", "--bank", "2000", "prog.s0"});
     EXPECT_EQ(stopped_stk.status, 1);
     EXPECT_EQ(stopped_stk.err, stopped.out + "ERROR: Premature EOF in input file\n");
+
+    // The check reads the stacked file alone.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-stk", "prog.stk", "prog.s0"},
+                                                 {"--check-stk", "prog.stk", "--words"},
+                                                 {"--check-stk", "prog.stk", "--svf", "x.svf"}}) {
+        const RunResult refused = inspect(dir.path, args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, "quorin-inspect: --check-stk FILE.stk takes --bank ADDR and nothing else\n"
+                               "Try 'quorin-inspect --help' for more information.\n");
+        EXPECT_EQ(refused.out, "");
+    }
 }
 
 } // namespace

@@ -100,9 +100,10 @@ struct Export {
 
 enum ExportIndex { SVF, XSVF, VCD, EXPORT_COUNT };
 
-// Usage errors first (status 2), then names no export can be written to,
-// all before anything is read or written.
-void check_outputs(const CommandLine& options, Export (&exports)[EXPORT_COUNT])
+// The exports' usage errors (status 2), found before anything is read or
+// written: an export onto an input, two onto one file, standard output
+// asked for twice.
+void check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_COUNT])
 {
     const char* const inputs[] = {options.recording, options.stk, options.check_stk};
     Message why;

@@ -1,6 +1,5 @@
 #include "output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -10,16 +9,15 @@
 #include <unistd.h>
 #endif
 
+// The output is opened for appending, which creates it and leaves what it
+// holds, and emptied after the check; its writes then begin at its start,
+// as fopen's "wb" would have them.
+
 namespace {
 
 #ifdef _WIN32
 
-constexpr int OPEN_FLAGS = _O_WRONLY | _O_CREAT | _O_BINARY;
-constexpr int OPEN_MODE = _S_IREAD | _S_IWRITE;
-
-int open_file(const char* name) { return _open(name, OPEN_FLAGS, OPEN_MODE); }
-int close_file(int fd) { return _close(fd); }
-int input_descriptor(std::FILE* input) { return _fileno(input); }
+int descriptor(std::FILE* stream) { return _fileno(stream); }
 
 // Hard links and symbolic links alike come to one volume and file index.
 bool same_file(int a, int b)
@@ -40,16 +38,9 @@ bool empty_file(int fd)
     return _chsize(fd, 0) == 0;
 }
 
-std::FILE* stream_of(int fd) { return _fdopen(fd, "wb"); }
-
 #else
 
-constexpr int OPEN_FLAGS = O_WRONLY | O_CREAT;
-constexpr mode_t OPEN_MODE = 0666;  // fopen's, less the umask
-
-int open_file(const char* name) { return open(name, OPEN_FLAGS, OPEN_MODE); }
-int close_file(int fd) { return close(fd); }
-int input_descriptor(std::FILE* input) { return fileno(input); }
+int descriptor(std::FILE* stream) { return fileno(stream); }
 
 bool same_file(int a, int b)
 {
@@ -67,29 +58,20 @@ bool empty_file(int fd)
     return !S_ISREG(info.st_mode) || ftruncate(fd, 0) == 0;
 }
 
-std::FILE* stream_of(int fd) { return fdopen(fd, "wb"); }
-
 #endif
 
 } // namespace
 
 OutputOpen open_output(const char* name, std::FILE* input, std::FILE*& output)
 {
-    output = nullptr;
-    const int fd = open_file(name);
-    if (fd < 0) return OutputOpen::CantOpen;
-    if (input != nullptr && same_file(fd, input_descriptor(input))) {
-        close_file(fd);
-        return OutputOpen::IsTheInput;
-    }
-    if (!empty_file(fd)) {
-        close_file(fd);
-        return OutputOpen::CantOpen;
-    }
-    output = stream_of(fd);
-    if (output == nullptr) {
-        close_file(fd);
-        return OutputOpen::CantOpen;
+    output = std::fopen(name, "ab");
+    if (output == nullptr) return OutputOpen::CantOpen;
+    const int fd = descriptor(output);
+    const bool is_input = input != nullptr && same_file(fd, descriptor(input));
+    if (is_input || !empty_file(fd)) {
+        std::fclose(output);
+        output = nullptr;
+        return is_input ? OutputOpen::IsTheInput : OutputOpen::CantOpen;
     }
     return OutputOpen::Opened;
 }

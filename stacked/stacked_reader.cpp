@@ -78,7 +78,9 @@ Quote quoted(const char* begin, const char* end)
     return quote;
 }
 
-LineRead read_line(Reader& reader, Line& line)
+// Inlined into both callers: a call per line costs quorin more than all
+// the rest of its reading does.
+[[gnu::always_inline]] inline LineRead read_line(Reader& reader, Line& line)
 {
     int length = 0;
     while (length < LINE_CAPACITY) {

@@ -1,20 +1,18 @@
+// In the fuzz targets no code they drive may end the process: every stage
+// returns its verdict, and only the programs' drivers call fail(). A call
+// that reaches it anyway is a finding, with the message it would have printed.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "fail.h"
-#include "fuzz_fail.h"
-
-FailCatcher fail_catcher;
 
 void fail(const char* format, ...)
 {
-    char text[512];
+    std::fputs("fail() reached from a fuzz target: ", stderr);
     std::va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::vfprintf(stderr, format, args);
     va_end(args);
-    if (!fail_catcher.armed) std::abort();
-    fail_catcher.message = text;
-    std::longjmp(fail_catcher.jump, 1);
+    std::abort();
 }

@@ -5,6 +5,8 @@
 # file and the step, quotes the tool's own words, leaves no .s0 at OUTPUT (so
 # the next build tries again) and fails the step.
 
+cmake_minimum_required(VERSION 3.16)
+
 # A recording of the old words must not outlive a failure to make the new.
 file(REMOVE "${OUTPUT}" "${ROOT}.s0")
 

@@ -22,6 +22,10 @@
 #
 # Needs the executables quorin::quorin and quorin::inspect.
 
+# The function keeps the policies it is defined with, whatever the project's.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.16)
+
 set(_QUORIN_RECORDING_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/quorinMakeRecording.cmake")
 
 function(quorin_add_recording target stk bank_addr)
@@ -95,3 +99,5 @@ function(quorin_add_recording target stk bank_addr)
   add_custom_target(${target} ALL DEPENDS "${output}")
   set_target_properties(${target} PROPERTIES QUORIN_RECORDING "${output}")
 endfunction()
+
+cmake_policy(POP)

@@ -15,6 +15,8 @@
 
 namespace {
 
+// quorin's usage text letter for letter, "BANK_ADDDR" included: users'
+// scripts and documents quote it as it has always been printed.
 const std::string USAGE =
     "Usage:       quorin ROOT_NAME BANK_ADDDR\n"
     "Description: reads ROOT_NAME.stk, generates ROOT_NAME.s0\n"

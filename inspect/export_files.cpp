@@ -193,7 +193,6 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     ExportFault fault = ExportFault::None;
-    failed = -1;
     // In place first, so that nothing is replaced when one cannot be opened.
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         Slot& slot = slots[i];
@@ -237,7 +236,6 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         std::free(slots[i].temporary);
         slots[i].temporary = nullptr;
     }
-    if (fault == ExportFault::None) failed = -1;
     return fault;
 }
 
@@ -339,19 +337,13 @@ void remove_temporaries()
         }
 }
 
+// Installed to run once (SA_RESETHAND) and not to hold its own signal back
+// (SA_NODEFER), so that raising it again ends the run by that signal, with
+// the status a caller expects of an interrupted program.
 extern "C" void on_signal(int number)
 {
-    const int saved = errno;
     remove_temporaries();
-    // Ended by the signal itself, so that the caller sees the status it
-    // expects of an interrupted program.
-    signal(number, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(number);
-    errno = saved;
 }
 
 sigset_t handled_set()
@@ -367,7 +359,7 @@ void catch_signals()
 {
     struct sigaction action {};
     action.sa_handler = on_signal;
-    action.sa_mask = handled_set();
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int number : HANDLED_SIGNALS) {
         struct sigaction old {};
         if (sigaction(number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
@@ -567,7 +559,6 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
     for (Slot& slot : slots) slot = Slot{-1, -1, false, false, 0, {}};
     catch_signals();
     ExportFault fault = ExportFault::None;
-    failed = -1;
     // Every device opened and every temporary file written before anything
     // is replaced or a device is written.
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
@@ -616,7 +607,6 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         if (slots[i].fd >= 0 && slots[i].fd != STDOUT_FILENO) close(slots[i].fd);
         if (slots[i].folder_fd >= 0) close(slots[i].folder_fd);
     }
-    if (fault == ExportFault::None) failed = -1;
     return fault;
 }
 

@@ -141,8 +141,6 @@ FileId stat_id(const struct stat& info)
 
 ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size)
 {
-    bytes = nullptr;
-    size = 0;
     if (is_standard_stream(name)) return read_descriptor(STDIN_FILENO, false, limit, bytes, size);
     // Opening a FIFO for reading waits for a writer unless O_NONBLOCK says
     // not to.

@@ -227,7 +227,7 @@ void write_all_exports(const CommandLine& options, const ClockImage& image, cons
         texts[count] = ExportText{file.text.data, file.text.size};
         asked[count++] = &file;
     }
-    int failed = -1;
+    int failed = 0;
     const ExportFault fault = write_exports(targets, texts, count, failed);
     if (fault != ExportFault::None) export_failed(*asked[failed], fault);
     for (Export& file : exports) {

@@ -97,6 +97,10 @@ const FileCase FILE_CASES[] = {
      "quorin-inspect: only one export can go to standard output" + HINT, no_check, As::Us},
     {"- is standard input", nothing, "cat prog.s0 | timeout 10 \"$@\"", {"--words", "-"}, 0, "",
      [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
+    // An empty pipe on standard input is an empty recording, not a FIFO
+    // with no writer.
+    {"nothing on standard input", nothing, "printf '' | timeout 10 \"$@\"", {"-"}, 1,
+     "ERROR: line 1: missing; expected 4096 S1 records and the S9 record\n", no_check, As::Us},
     {"--stk - is standard input", nothing, "cat prog.stk | timeout 10 \"$@\"",
      {"--stk", "-", "--bank", "20000", "--words", "prog.s0"}, 0, "",
      [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
@@ -174,6 +178,16 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(read_file(dir + "/so.txt"), reference_svf(dir));
      },
      As::Us},
+    // Another open file than standard output, reached through /proc: written
+    // in place from its start, as opening it for writing would.
+    {"a longer file open as /dev/fd/3",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/open.svf", std::string(100000, 'x'));
+     },
+     "exec 3<>open.svf; exec timeout 10 \"$@\"", {"--svf", "/dev/fd/3", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/open.svf"), reference_svf(dir)); },
+     As::Us},
     {"a new file spelled twice", nothing, PLAIN, {"--svf", "new.svf", "--vcd", "./new.svf", "prog.s0"}, 2,
      "quorin-inspect: two exports name the same file new.svf" + HINT,
      [](const std::string& dir, const RunResult&) { EXPECT_FALSE(file_exists(dir + "/new.svf")); }, As::Us},
@@ -223,6 +237,19 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(read_file(dir + "/theirs.svf"), reference_svf(dir));
      },
      As::Root},
+    // Only root may give a file away: the user's own replacement is theirs.
+    {"root's file that anyone may write, by another user",
+     [](const std::string& dir) {
+         reference(dir);
+         write_mode(dir + "/shared.svf", "old\n", fs::perms(0666));
+         fs::permissions(dir, fs::perms(0777));
+     },
+     PLAIN, {"--svf", "shared.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/shared.svf"), reference_svf(dir));
+         EXPECT_EQ(mode_of(dir + "/shared.svf"), fs::perms(0666));
+     },
+     As::Other},
     {"a read-only file in a folder anyone may write",
      [](const std::string& dir) {
          write_mode(dir + "/ro.svf", "old\n", fs::perms(0444));
@@ -243,8 +270,12 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(read_file(dir + "/w.svf"), "old\n");
      },
      As::Other},
-    {"a name of 246 bytes", reference, PLAIN, {"--svf", LONG_NAME, "prog.s0"}, 0, "",
-     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/" + LONG_NAME), reference_svf(dir)); },
+    // A new file: as the umask leaves 0666.
+    {"a name of 246 bytes", reference, "umask 027; exec timeout 10 \"$@\"", {"--svf", LONG_NAME, "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/" + LONG_NAME), reference_svf(dir));
+         EXPECT_EQ(mode_of(dir + "/" + LONG_NAME), fs::perms(0640));
+     },
      As::Us},
     {"all or nothing", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); }, PLAIN,
      {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1, "ERROR: can't write output file nodir/x.vcd\n",
@@ -399,6 +430,7 @@ TEST(InspectHostile, AnExportNeverOverwritesAnInput)
         {"prog.s0", "--svf", "same.s0"},  // another name of the same file
         {"--stk", "prog.stk", "--bank", "20000", "--svf", "prog.stk", "prog.s0"},
         {"prog.s0", "--svf", "out.txt", "--vcd", "out.txt"},
+        {"missing.s0", "--svf", "missing.s0"},  // one name, though no file has it
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(args[2]);

@@ -56,7 +56,7 @@ void append_levels(ScanVector& scan, const std::uint64_t* levels, std::int32_t c
         const auto index = static_cast<std::size_t>(at / 64);
         const int shift = at % 64;
         scan.tdi[index] |= word << shift;
-        if (shift != 0 && index + 1 < scan.tdi.size()) scan.tdi[index + 1] |= word >> (64 - shift);
+        if (shift != 0) scan.tdi[index + 1] |= word >> (64 - shift);
     }
     scan.length += count;
 }
@@ -96,7 +96,7 @@ ScanVector scan_slice(const ScanVector& scan, std::int32_t from, std::int32_t le
             const auto index = static_cast<std::size_t>((from + k) / 64);
             const int shift = (from + k) % 64;
             std::uint64_t word = bits[index] >> shift;
-            if (shift != 0 && index + 1 < bits.size()) word |= bits[index + 1] << (64 - shift);
+            if (shift != 0) word |= bits[index + 1] << (64 - shift);
             if (length - k < 64) word &= (std::uint64_t{1} << (length - k)) - 1;
             into[static_cast<std::size_t>(k / 64)] = word;
         }

@@ -37,15 +37,11 @@ constexpr std::size_t command_room(std::int32_t length)
 }
 
 // `length` levels as hex, most significant digit first; the first level is
-// bit 0 of the last digit. Whole bytes come from the pair table; levels past
-// `length` are not shown.
+// bit 0 of the last digit. Whole bytes come from the pair table; a
+// ScanVector holds nothing beyond its length, so the top digit needs no mask.
 char* put_svf_hex(char* at, const std::uint64_t* bits, std::int32_t length)
 {
-    const auto byte_at = [bits, length](std::int32_t j) {
-        const auto byte = static_cast<unsigned>(bits[j / 8] >> (8 * (j % 8)) & 0xFF);
-        const std::int32_t kept = length - 8 * j;
-        return kept >= 8 ? byte : byte & ((1u << kept) - 1);
-    };
+    const auto byte_at = [bits](std::int32_t j) { return static_cast<unsigned>(bits[j / 8] >> (8 * (j % 8)) & 0xFF); };
     std::int32_t j = (length + 7) / 8 - 1;  // the top byte
     if ((length + 3) / 4 % 2 != 0) *at++ = HEX_DIGITS[byte_at(j--)];  // a top digit of its own
     for (; j >= 0; --j) at = put_text(at, &HEX_PAIRS.digits[2 * byte_at(j)], 2);
@@ -136,18 +132,18 @@ ScanVector target_part(const Chain& chain, bool instruction, const std::uint64_t
 
 void put_comment(OutBuffer& out, const char* source_name)
 {
+    put(out, "! ");
     const std::size_t size = std::strlen(source_name);
-    char* const start = reserve(out, 2 + size + sizeof SVF_COMMENT_END);
-    if (start == nullptr) return;
-    char* at = put_text(start, "! ", 2);
+    char* const name = reserve(out, size);
+    if (name == nullptr) return;
     // A line end or other control character would end the comment and
     // leave the rest of the name to be read as commands.
     for (std::size_t i = 0; i < size; ++i) {
         const char c = source_name[i];
-        *at++ = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+        name[i] = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     }
-    at = put_text(at, SVF_COMMENT_END);
-    out.size += static_cast<std::size_t>(at - start);
+    out.size += size;
+    put(out, SVF_COMMENT_END);
 }
 
 } // namespace
@@ -163,13 +159,13 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
         put(out, frequency, static_cast<std::size_t>(size));
     }
     put(out, SVF_END_STATES);
-    constexpr std::uint64_t NONE[(FRAME_LENGTH + 63) / 64] = {};
+    const ScanVector none{};  // levels for the headers and trailers, which do not depend on them
     const std::int32_t ir_length = chain.ir_lengths[static_cast<std::size_t>(chain.target)];
     CheckText check_text;
-    put_header_and_trailer(out, SVF_HIR, SVF_TIR, chain_scan(chain, true, NONE, ir_length, checks), ir_length,
-                           check_text);
-    put_header_and_trailer(out, SVF_HDR, SVF_TDR, chain_scan(chain, false, NONE, FRAME_LENGTH, checks),
-                           FRAME_LENGTH, check_text);
+    const ChainScan ir = chain_scan(chain, true, none.tdi.data(), ir_length, checks);
+    const ChainScan dr = chain_scan(chain, false, none.tdi.data(), FRAME_LENGTH, checks);
+    put_header_and_trailer(out, SVF_HIR, SVF_TIR, ir, ir_length, check_text);
+    put_header_and_trailer(out, SVF_HDR, SVF_TDR, dr, FRAME_LENGTH, check_text);
     put(out, SVF_START);
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];

@@ -276,10 +276,8 @@ void write_vcd(const ClockImage& image, OutBuffer& out)
     // The last falling edge, then a period later the last timestamp.
     put_words(at, edges.low, edges.high);
     at += edges.size;
-    time += 2;
-    edges.low += edges.step;
-    if (--until_carry == 0) carry(edges, time);
-    put_words(at, edges.low, edges.high);
-    at += 1 + edges.digits + 1;
+    const Edges last = edges_at(time + 2);
+    put_words(at, last.low, last.high);
+    at += 1 + last.digits + 1;
     out.size += static_cast<std::size_t>(at - start);
 }

@@ -1,6 +1,6 @@
 #include "xsvf_export.h"
 
-#include <cstring>
+#include <array>
 
 #include "tap_states.h"
 
@@ -47,53 +47,47 @@ constexpr std::size_t value_bytes(std::int32_t length) { return (static_cast<std
 
 // `length` levels as a big-endian byte string: the first level is bit 0 of
 // the last byte, the unused top bits of the first byte are 0 (a
-// ScanVector holds nothing beyond its length). The words' bytes are
-// least significant first, so the string is their bytes reversed.
+// ScanVector holds nothing beyond its length).
 std::uint8_t* put_value(std::uint8_t* at, const std::uint64_t* bits, std::int32_t length)
 {
     const std::size_t bytes = value_bytes(length);
-    std::uint8_t little[SCAN_VECTOR_WORDS * 8];
-    std::memcpy(little, bits, (bytes + 7) / 8 * 8);
-    for (std::size_t j = 0; j < bytes; ++j) at[j] = little[bytes - 1 - j];
+    for (std::size_t j = 0; j < bytes; ++j) {
+        const std::size_t k = bytes - 1 - j;  // the k-th byte of the levels
+        at[j] = static_cast<std::uint8_t>(bits[k / 8] >> (8 * (k % 8)));
+    }
     return at + bytes;
 }
 
-std::uint8_t* put_u32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) *at++ = static_cast<std::uint8_t>(value >> shift);
-    return at;
-}
-
-struct XsvfWriter {
-    OutBuffer& out;
+// One command as it is being made: its code and arguments, at most two
+// values of the longest scan.
+struct XsvfBytes {
+    std::uint8_t bytes[1 + 4 + 2 * sizeof(ScanVector::tdi)];
     std::uint8_t* at;
-    std::uint8_t* start;
 };
 
-// Room for the next command; false when memory ran out.
-bool begin(XsvfWriter& writer, std::size_t room)
+XsvfBytes command(std::uint8_t code)
 {
-    char* start = reserve(writer.out, room);
-    if (start == nullptr) return false;
-    writer.start = writer.at = reinterpret_cast<std::uint8_t*>(start);
-    return true;
+    XsvfBytes made;
+    made.at = made.bytes;
+    *made.at++ = code;
+    return made;
 }
 
-void end(XsvfWriter& writer) { writer.out.size += static_cast<std::size_t>(writer.at - writer.start); }
+void put_u8(XsvfBytes& made, std::uint8_t value) { *made.at++ = value; }
 
-void put_command(OutBuffer& out, std::uint8_t command, std::uint8_t argument)
+void put_u32(XsvfBytes& made, std::uint32_t value)
 {
-    const char bytes[] = {static_cast<char>(command), static_cast<char>(argument)};
-    put(out, bytes, sizeof bytes);
+    for (int shift = 24; shift >= 0; shift -= 8) put_u8(made, static_cast<std::uint8_t>(value >> shift));
 }
 
-void put_command_u32(OutBuffer& out, std::uint8_t command, std::uint32_t argument)
+void put_value(XsvfBytes& made, const ScanVector& scan, const std::array<std::uint64_t, SCAN_VECTOR_WORDS>& bits)
 {
-    XsvfWriter writer{out, nullptr, nullptr};
-    if (!begin(writer, 5)) return;
-    *writer.at++ = command;
-    writer.at = put_u32(writer.at, argument);
-    end(writer);
+    made.at = put_value(made.at, bits.data(), scan.length);
+}
+
+void put_command(OutBuffer& out, const XsvfBytes& made)
+{
+    put(out, reinterpret_cast<const char*>(made.bytes), static_cast<std::size_t>(made.at - made.bytes));
 }
 
 } // namespace
@@ -114,10 +108,15 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
     const bool check = options.check_tdo;
     if (chain_ir_length(chain) > XSVF_MAX_IR_SCAN) return;
 
-    put_command(out, XSTATE, xsvf_state(TapState::TestLogicReset));
-    put_command(out, XSTATE, xsvf_state(TapState::RunTestIdle));
-    put_command(out, XREPEAT, 0);  // a mismatch fails at once, with no second Update-DR
-    put_command_u32(out, XRUNTEST, 0);
+    XsvfBytes reset = command(XSTATE);
+    put_u8(reset, xsvf_state(TapState::TestLogicReset));
+    XsvfBytes idle = command(XSTATE);
+    put_u8(idle, xsvf_state(TapState::RunTestIdle));
+    XsvfBytes repeat = command(XREPEAT);
+    put_u8(repeat, 0);  // a mismatch fails at once, with no second Update-DR
+    XsvfBytes run_test = command(XRUNTEST);
+    put_u32(run_test, 0);
+    for (const XsvfBytes* made : {&reset, &idle, &repeat, &run_test}) put_command(out, *made);
 
     std::int32_t dr_size = -1;
     bool expected_written = false;  // an XSDRTDO of this size has set the levels its XSDRs expect
@@ -127,12 +126,10 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
         const ScanVector vector =
             chain_scan(chain, instruction, scan.levels.data(), scan.length, {check && !instruction, false}).whole;
         if (instruction) {
-            XsvfWriter writer{out, nullptr, nullptr};
-            if (!begin(writer, 2 + value_bytes(vector.length))) return;
-            *writer.at++ = XSIR;
-            *writer.at++ = static_cast<std::uint8_t>(vector.length);
-            writer.at = put_value(writer.at, vector.tdi.data(), vector.length);
-            end(writer);
+            XsvfBytes sir = command(XSIR);
+            put_u8(sir, static_cast<std::uint8_t>(vector.length));
+            put_value(sir, vector, vector.tdi);
+            put_command(out, sir);
             continue;
         }
         // Players size their buffers and take the mask at XSDRSIZE, and
@@ -140,25 +137,22 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
         if (vector.length != dr_size) {
             dr_size = vector.length;
             expected_written = false;
-            put_command_u32(out, XSDRSIZE, static_cast<std::uint32_t>(dr_size));
-            XsvfWriter writer{out, nullptr, nullptr};
-            if (!begin(writer, 1 + value_bytes(dr_size))) return;
-            *writer.at++ = XTDOMASK;
-            writer.at = put_value(writer.at, vector.mask.data(), dr_size);
-            end(writer);
+            XsvfBytes size = command(XSDRSIZE);
+            put_u32(size, static_cast<std::uint32_t>(dr_size));
+            put_command(out, size);
+            XsvfBytes mask = command(XTDOMASK);
+            put_value(mask, vector, vector.mask);
+            put_command(out, mask);
         }
         const bool with_expected = check && !expected_written;
-        XsvfWriter writer{out, nullptr, nullptr};
-        if (!begin(writer, 1 + 2 * value_bytes(dr_size))) return;
-        *writer.at++ = with_expected ? XSDRTDO : XSDR;
-        writer.at = put_value(writer.at, vector.tdi.data(), dr_size);
-        if (with_expected) writer.at = put_value(writer.at, vector.tdo.data(), dr_size);
-        end(writer);
+        XsvfBytes sdr = command(with_expected ? XSDRTDO : XSDR);
+        put_value(sdr, vector, vector.tdi);
+        if (with_expected) put_value(sdr, vector, vector.tdo);
+        put_command(out, sdr);
         expected_written = expected_written || with_expected;
     }
-    put_command(out, XSTATE, xsvf_state(TapState::TestLogicReset));
-    const char complete = static_cast<char>(XCOMPLETE);
-    put(out, &complete, 1);
+    put_command(out, reset);
+    put_command(out, command(XCOMPLETE));
 }
 
 std::int64_t xsvf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)

@@ -285,7 +285,8 @@ TEST(ExportPlayers, OpenOcdComparesXsdrWithTheLastXsdrtdosLevels)
 TEST(ExportPlayers, OpenOcdTakesTheSvfsFrequency)
 {
     SKIP_WITHOUT("openocd");
-    const Played played = play_bytes(Kind::Svf, exported(Kind::Svf, options_for("T", true, 1000000), blink()), {{4, true}});
+    const std::string svf = exported(Kind::Svf, options_for("T", true, 1000000), blink());
+    const Played played = play_bytes(Kind::Svf, svf, {{4, true}});
     EXPECT_EQ(played.run.status, 0) << played.run.err;
     EXPECT_NE(played.run.err.find("FREQUENCY 1000000 HZ;"), std::string::npos) << played.run.err;
     EXPECT_NE(played.run.err.find("svf file programmed successfully"), std::string::npos) << played.run.err;

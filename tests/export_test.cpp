@@ -24,7 +24,8 @@ namespace {
 // strobe off, the strobe frame with it on.
 const std::string FRAME = "3F7F575D5F75777D7FD5D7DDDFF5AAAAFFFFFFFFFFFFFFFFFFFFFFFFFBDFEFBFFFFFE03F";
 const std::string STROBE = "3F77575D5F75777D7FD5D7DDDFF5AAAAFFFFFFFFFFFFFFFFFFFFFFFFFBDFEFBFFFFFE02F";
-const std::string FRAMES[] = {FRAME, FRAME, STROBE, FRAME};  // in recording order, the second instruction after the first
+// In recording order; the second instruction comes after the first.
+const std::string FRAMES[] = {FRAME, FRAME, STROBE, FRAME};
 
 // The check levels 0x35 as shifted: 1,0,1,0,1,1,0,0.
 const std::string CHECK = "10101100";
@@ -122,7 +123,9 @@ std::string xsvf_alone_unchecked()
 // at bits 288-295.
 std::string xsvf_chain_checked()
 {
-    const auto tdi = [](const std::string& frame) { return hex_of_levels(CHECK + "0" + levels_of_hex(frame, 286) + "0"); };
+    const auto tdi = [](const std::string& frame) {
+        return hex_of_levels(CHECK + "0" + levels_of_hex(frame, 286) + "0");
+    };
     std::string hex = XSVF_OPEN + "02 09 01E3 " + "08 00000128 " + "01 " + hex_with_zeros("FF", 72) + " ";
     hex += "09 " + tdi(FRAMES[0]) + " " + hex_with_zeros("35", 72) + " ";
     hex += "02 09 01F3 ";
@@ -187,6 +190,16 @@ TEST(ExportGolden, SvfPadsTheOtherDevicesOnEitherSide)
         {"5,T", true,
          "HIR 8 TDI (35) TDO (11) MASK (33);\nTIR 5 TDI (1F) TDO (06) MASK (1F);\nHDR 8 TDI (35);\n"
          "TDR 1 TDI (0) TDO (0) MASK (1);\nSIR 4 TDI (8) TDO (A) MASK (E);\n"},
+        // Headers of 64 and 63 bits, a word and a word less: the 28-bit
+        // device's capture at 0-1, the other's at 28-29 (27-28), the
+        // target's at 56-57 (55-56), the first four check levels at 60-63
+        // (59-62).
+        {"T,28,28", true,
+         "HIR 64 TDI (FFFFFFFFFFFFFF35) TDO (5100000010000001) MASK (F300000030000003);\nHDR 10 TDI (035);\n"
+         "SIR 4 TDI (8) TDO (3) MASK (F);\n"},
+        {"T,28,27", true,
+         "HIR 63 TDI (7FFFFFFFFFFFFF35) TDO (2880000008000001) MASK (7980000018000003);\nHDR 10 TDI (035);\n"
+         "SIR 4 TDI (8) TDO (3) MASK (F);\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chain) + (c.check ? "" : " --no-check"));
@@ -199,6 +212,51 @@ TEST(ExportGolden, SvfPadsTheOtherDevicesOnEitherSide)
         }
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+// The longest instruction scan: the target nearest TDI and 31 devices of
+// 32 bits, 1000 header bits. Each device's capture (1, 0) at its bits 0-1,
+// the target's at 992-993 and the first check levels at 996-999.
+TEST(ExportGolden, SvfPadsTheWidestChain)
+{
+    std::string chain = "T";
+    std::string tdo = "51";
+    std::string mask = "F3";
+    for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) {
+        chain += ",32";
+        tdo += "00000001";
+        mask += "00000003";
+    }
+    const std::string svf = exported(Kind::Svf, options_for(chain, true), one_word());
+    const std::string hir = "HIR 1000 TDI (" + std::string(248, 'F') + "35) TDO (" + tdo + ") MASK (" + mask + ");\n";
+    const std::string headers = "ENDDR IDLE;\n" + hir + "HDR 39 TDI (0000000035);\nSTATE RESET;\n";
+    EXPECT_NE(svf.find(headers), std::string::npos) << svf.substr(0, 1200);
+    EXPECT_NE(svf.find("SIR 4 TDI (8) TDO (3) MASK (F);\n"), std::string::npos);
+}
+
+// The XSVF pads each instruction scan itself, checked or not: the devices
+// nearest TDO first, all ones, then the instruction (0001, then 0011).
+TEST(XsvfExport, PadsEveryInstructionScan)
+{
+    struct Case {
+        const char* chain;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"T", "02 04 08", "02 04 0C"},
+        {"3,T,2", "02 09 01E3", "02 09 01F3"},
+        {"T,30,30", "02 40 8FFFFFFFFFFFFFFF", "02 40 CFFFFFFFFFFFFFFF"},  // 64 bits, a whole word
+        {"T,28,28", "02 3C 08FFFFFFFFFFFFFF", "02 3C 0CFFFFFFFFFFFFFF"},
+    };
+    for (const Case& c : cases)
+        for (const bool check : {true, false}) {
+            SCOPED_TRACE(std::string(c.chain) + (check ? "" : " --no-check"));
+            const std::string xsvf = exported(Kind::Xsvf, options_for(c.chain, check), one_word());
+            const std::size_t first = xsvf.find(bytes_of_hex(c.first));
+            EXPECT_EQ(first, 11u);  // after XSTATE, XSTATE, XREPEAT, XRUNTEST
+            EXPECT_NE(xsvf.find(bytes_of_hex(c.second), first), std::string::npos);
+        }
 }
 
 // ---- The XSVF's command stream
@@ -306,9 +364,36 @@ TEST(VcdExport, HeadAndTail)
                              "$enddefinitions $end\n"
                              "#0\n$dumpvars\n0!\n0\"\n0%\n1&\n$end\n"
                              "#1\n1%\n#2\n0%\n#3\n1%\n#4\n0%\n#5\n1%\n#6\n0%\n#7\n1%\n#8\n0%\n#9\n1%\n#10\n0%\n"
-                             "#11\n1%\n#12\n0%\n#13\n1%\n#14\n0%\n#15\n1%\n#16\n0%\n0&\n#17\n1%\n#18\n0%\n1&\n#19\n1%\n";
+                             "#11\n1%\n#12\n0%\n#13\n1%\n#14\n0%\n#15\n1%\n#16\n0%\n0&\n"
+                             "#17\n1%\n#18\n0%\n1&\n#19\n1%\n";
     EXPECT_EQ(vcd.substr(0, head.size()), head);
     const std::string tail = "#262141\n1%\n#262142\n0%\n#262143\n1%\n#262144\n0%\n#262146\n";
+    ASSERT_GE(vcd.size(), tail.size());
+    EXPECT_EQ(vcd.substr(vcd.size() - tail.size()), tail);
+}
+
+// Any image, not only a recording: levels that change at clock 1 together
+// (TMS 1 to 0 and TDI 1 to 0), TDI alone at clocks 2 and 3, TMS across the
+// boundary of the eight image bytes read at a time (clocks 31 and 32), and
+// at the last clock.
+TEST(VcdExport, WritesEveryChangeOfAnyImage)
+{
+    auto image = std::make_unique<ClockImage>();
+    image->bytes.fill(0);
+    image->bytes[0] = 0x15;      // clock 0: TMS 1, TDI 1; clock 2: TDI 1
+    image->bytes[7] = 0x80;      // clock 31: TMS 1
+    image->bytes[32767] = 0x80;  // clock 131071: TMS 1
+    const std::string vcd = vcd_of(*image);
+    const std::string head = "#0\n$dumpvars\n1!\n0\"\n0%\n1&\n$end\n"
+                             "#1\n1%\n#2\n0%\n0&\n0!\n#3\n1%\n#4\n0%\n1!\n#5\n1%\n#6\n0%\n0!\n#7\n1%\n#8\n0%\n#9\n";
+    const std::size_t dump = vcd.find("#0\n");
+    ASSERT_NE(dump, std::string::npos);
+    EXPECT_EQ(vcd.substr(dump, head.size()), head);
+    const std::string lane = "#62\n0%\n1&\n#63\n1%\n#64\n0%\n0&\n#65\n1%\n#66\n0%\n#67\n";
+    const std::size_t at = vcd.find("#62\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(vcd.substr(at, lane.size()), lane);
+    const std::string tail = "#262140\n0%\n#262141\n1%\n#262142\n0%\n1&\n#262143\n1%\n#262144\n0%\n#262146\n";
     ASSERT_GE(vcd.size(), tail.size());
     EXPECT_EQ(vcd.substr(vcd.size() - tail.size()), tail);
 }
@@ -545,7 +630,8 @@ TEST(InspectExportOptions, ReachTheExportsAndTheReport)
     EXPECT_EQ(read_file(recorded.dir.file("d.xsvf")), xsvf_alone_checked());
     EXPECT_EQ(plain.out.find("at TCK"), std::string::npos);
 
-    const RunResult unchecked = inspect(recorded.dir.path, {"--no-check", "--svf", "n.svf", "--xsvf", "n.xsvf", "prog.s0"});
+    const RunResult unchecked =
+        inspect(recorded.dir.path, {"--no-check", "--svf", "n.svf", "--xsvf", "n.xsvf", "prog.s0"});
     ASSERT_EQ(unchecked.status, 0) << unchecked.err;
     EXPECT_EQ(read_file(recorded.dir.file("n.svf")), svf_alone_unchecked());
     EXPECT_EQ(read_file(recorded.dir.file("n.xsvf")), xsvf_alone_unchecked());

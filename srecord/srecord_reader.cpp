@@ -33,8 +33,9 @@ void quoted_fault(Message& error, std::size_t number, const char* line, std::siz
 }
 
 // The record's bytes after its type, two upper-case digits each. True when
-// every pair is good; else false, with the first bad pair's index.
-bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size_t& bad_pair)
+// every pair is good. Kept out of line: inlined into the reading loop it
+// costs that loop more than the call does (measured with bench/measure.sh).
+[[gnu::noinline]] bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_BYTES])
 {
     int bad = 0;
     for (std::size_t i = 0; i < DATA_RECORD_BYTES; ++i) {
@@ -44,12 +45,18 @@ bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_B
         // A bad digit's byte is garbage, and never used: `bad` tells.
         bytes[i] = static_cast<std::uint8_t>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
     }
-    if (bad >= 0) return true;
-    bad_pair = 0;
-    while (UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * bad_pair])] >= 0 &&
-           UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * bad_pair + 1])] >= 0)
-        ++bad_pair;
-    return false;
+    return bad >= 0;
+}
+
+// The index of the first pair that is not two upper-case digits, in a record
+// that decode_record_bytes refused.
+std::size_t first_bad_pair(const char* digits)
+{
+    std::size_t pair = 0;
+    while (UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * pair])] >= 0 &&
+           UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * pair + 1])] >= 0)
+        ++pair;
+    return pair;
 }
 
 bool is_data_record_type(const char* line) { return std::memcmp(line, DATA_RECORD_TYPE, TYPE_CHARS) == 0; }
@@ -88,8 +95,8 @@ bool read_data_record(const char* line, std::size_t length, std::size_t number, 
         return false;
     }
     std::uint8_t bytes[DATA_RECORD_BYTES];
-    std::size_t bad = 0;
-    if (!decode_record_bytes(line + TYPE_CHARS, bytes, bad)) {
+    if (!decode_record_bytes(line + TYPE_CHARS, bytes)) {
+        const std::size_t bad = first_bad_pair(line + TYPE_CHARS);
         char pair[QUOTE_CAPACITY];
         quote_bytes(line + TYPE_CHARS + 2 * bad, 2, pair);
         set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
@@ -110,8 +117,7 @@ std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t nu
         advance = DATA_RECORD_CHARS + 2;
     if (advance == 0 || !is_data_record_type(line)) return 0;
     std::uint8_t bytes[DATA_RECORD_BYTES];
-    std::size_t bad = 0;
-    if (!decode_record_bytes(line + TYPE_CHARS, bytes, bad)) return 0;
+    if (!decode_record_bytes(line + TYPE_CHARS, bytes)) return 0;
     good = check_data_record(bytes, number, image, error);
     return advance;
 }

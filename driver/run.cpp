@@ -26,15 +26,15 @@ constexpr char USAGE[] =
     "\n           \"marlik -a ARCH_NAME -f B |-ram| -pm ROOT_NAME\"\n"
     "             BANK_ADDR = start address of PM Bank 1, in hex\n";
 
-// ROOT_NAME whole, then the suffix.
+// ROOT_NAME whole, then the suffix; the zeroed block ends the text.
 char* file_name(const char* root, const char* suffix)
 {
     const std::size_t root_length = std::strlen(root);
     const std::size_t suffix_length = std::strlen(suffix);
-    auto* name = static_cast<char*>(std::malloc(root_length + suffix_length + 1));
+    auto* name = static_cast<char*>(std::calloc(root_length + suffix_length + 1, 1));
     if (name == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
     std::memcpy(name, root, root_length);
-    std::memcpy(name + root_length, suffix, suffix_length + 1);
+    std::memcpy(name + root_length, suffix, suffix_length);
     return name;
 }
 

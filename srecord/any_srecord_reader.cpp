@@ -57,10 +57,6 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         return false;
     }
     record.type = line[1] - FIRST_TYPE;
-    if (kind_of(record.type) == Kind::Reserved) {
-        quoted_fault(error, number, line, length, "is an S4 record, a type no file holds");
-        return false;
-    }
     const char* digits = line + TYPE_CHARS;
     const std::size_t digit_count = length - TYPE_CHARS;
     const std::size_t count = digit_count / 2;
@@ -110,13 +106,16 @@ struct Reading {
     std::uint32_t next_address;  // where the data record before ended
     std::size_t end_line;        // 0 until the end record
     std::size_t fault_line;      // where the first fault is
-    bool record_fault;           // the fault is in one record, not in what the records give together
+    bool record_fault;           // the fault is in one record's text, not in what the records give
 };
 
+// A byte outside the image or given twice is a fault of what the records
+// give together, which a damaged record of quorin's layout can cause.
 bool take_data(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image, Reading& reading,
                Message& error)
 {
     SRecordLayout& layout = reading.layout;
+    reading.record_fault = false;
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
     if (end > IMAGE_BYTES) {
@@ -141,6 +140,7 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
     layout.in_address_order = layout.in_address_order && record.address == reading.next_address;
     reading.next_address = static_cast<std::uint32_t>(end);
     ++reading.data_records;
+    reading.record_fault = true;
     return true;
 }
 
@@ -171,6 +171,7 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
         return true;
     case Kind::Reserved: break;
     }
+    set_message(error, "ERROR: line %zu: an S4 record, a type reserved and never written", number);
     return false;
 }
 

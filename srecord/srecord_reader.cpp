@@ -87,27 +87,24 @@ bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size
     return true;
 }
 
-bool read_data_record(const char* line, std::size_t length, std::size_t number, ClockImage& image,
-                      Message& error)
+// Why a line is not a data record that quick_data_record takes: its length
+// or type, else its first bad digit. A record that passes both would have
+// been taken, so the first check is the one that names it.
+void explain_data_record(const char* line, std::size_t length, std::size_t number, Message& error)
 {
-    if (length != DATA_RECORD_CHARS || !is_data_record_type(line)) {
-        quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
-        return false;
-    }
     std::uint8_t bytes[DATA_RECORD_BYTES];
-    if (!decode_record_bytes(line + TYPE_CHARS, bytes)) {
-        const std::size_t bad = first_bad_pair(line + TYPE_CHARS);
+    if (length == DATA_RECORD_CHARS && is_data_record_type(line) && !decode_record_bytes(line + TYPE_CHARS, bytes)) {
         char pair[QUOTE_CAPACITY];
-        quote_bytes(line + TYPE_CHARS + 2 * bad, 2, pair);
+        quote_bytes(line + TYPE_CHARS + 2 * first_bad_pair(line + TYPE_CHARS), 2, pair);
         set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
-        return false;
+        return;
     }
-    return check_data_record(bytes, number, image, error);
+    quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
 }
 
-// The common case without searching for the line end: a data record of
-// good digits, then its line end. Anything else takes the careful road,
-// which also finds the line's true end for the message.
+// A data record of good digits and its line end, found without searching
+// for the line end: every good data line of a recording is one. For any
+// other line the careful road finds its true end and says what is wrong.
 std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t number, ClockImage& image,
                               bool& good, Message& error)
 {
@@ -163,7 +160,8 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, M
                 set_message(error, "ERROR: line %zu: \"%s\", expected the S9 record \"%s\"", number, quote, end.text);
                 return false;
             }
-        } else if (!read_data_record(line, length, number, image, error)) {
+        } else {
+            explain_data_record(line, length, number, error);
             return false;
         }
     }

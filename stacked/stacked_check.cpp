@@ -1,7 +1,5 @@
 #include "stacked_check.h"
 
-#include <cstdlib>
-
 #include "frame_layout.h"
 #include "stacked_reader.h"
 #include "stream_layout.h"
@@ -10,8 +8,9 @@ namespace {
 
 // What the table's words come to in the target, beyond what the reader
 // noted: the address bits a frame drops, and two words at one address.
-void note_word(const StackedCheck& check, const StackedNotes& reading, int index, StackedNotes& findings)
+void note_word(const StackedCheck& check, int index, StackedNotes& findings)
 {
+    const StackedNotes& reading = check.reading;
     const WordEntry& word = check.table[static_cast<std::size_t>(index)];
     const int line = reading.word_lines[static_cast<std::size_t>(index)];
     if ((word.address & ~ADDRESS_MASK) != 0)
@@ -29,11 +28,13 @@ void note_word(const StackedCheck& check, const StackedNotes& reading, int index
     }
 }
 
-void add_reading(const StackedNote& note, int last_word_line, StackedNotes& findings)
+// A line read as a header of no words: past the last word, it is text
+// after the last block.
+void add_reading(const StackedNote& note, bool after_words, StackedNotes& findings)
 {
     if (note.kind == NoteKind::Reading)
         add_note(findings, note.line, note.kind, "%s", note.text.text);
-    else if (note.line > last_word_line)
+    else if (after_words)
         add_note(findings, note.line, note.kind, "text after the last block, never read as words: \"%s\"",
                  note.text.text);
     else
@@ -45,42 +46,34 @@ void add_reading(const StackedNote& note, int last_word_line, StackedNotes& find
 
 bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check)
 {
-    auto* reading = static_cast<StackedNotes*>(std::malloc(sizeof(StackedNotes)));
+    StackedNotes& reading = check.reading;
     StackedNotes& findings = check.findings;
     clear_notes(findings);
     mark_table_empty(check.table);
-    check.words = 0;
-    check.read = false;
-    set_message(check.fault, "ERROR: can't allocate memory for the check");
-    if (reading == nullptr) {
-        add_note(findings, 0, NoteKind::Reading, "%s", check.fault.text);
-        return false;
-    }
-    check.read = read_stacked_bytes(bytes, size, bank_address, check.table, check.fault, reading);
+    check.read = read_stacked_bytes(bytes, size, bank_address, check.table, check.fault, &reading);
     check.words = count_words(check.table);
-    const int last_word_line = check.words > 0 ? reading->word_lines[static_cast<std::size_t>(check.words - 1)] : 0;
+    const auto word_line = [&reading](int w) { return reading.word_lines[static_cast<std::size_t>(w)]; };
 
-    // The reader's notes and the words' in line order: both come in it.
+    // The reader's notes and the words' merged in line order, each list
+    // coming in it; the notes left after the last word are past it.
+    const auto note_line = [&reading](int n) { return reading.notes[static_cast<std::size_t>(n)].line; };
     int next = 0;
     for (int w = 0; w < check.words; ++w) {
-        const int line = reading->word_lines[static_cast<std::size_t>(w)];
-        for (; next < reading->count && reading->notes[static_cast<std::size_t>(next)].line <= line; ++next)
-            add_reading(reading->notes[static_cast<std::size_t>(next)], last_word_line, findings);
-        note_word(check, *reading, w, findings);
+        for (; next < reading.count && note_line(next) <= word_line(w); ++next)
+            add_reading(reading.notes[static_cast<std::size_t>(next)], false, findings);
+        note_word(check, w, findings);
     }
-    for (; next < reading->count; ++next)
-        add_reading(reading->notes[static_cast<std::size_t>(next)], last_word_line, findings);
-    findings.dropped += reading->dropped;
+    for (; next < reading.count; ++next)
+        add_reading(reading.notes[static_cast<std::size_t>(next)], check.words > 0, findings);
+    findings.dropped += reading.dropped;
 
     if (!check.read)
-        add_note(findings, reading->stop_line, NoteKind::Reading, "quorin stops here: %s", check.fault.text);
+        add_note(findings, reading.stop_line, NoteKind::Reading, "quorin stops here: %s", check.fault.text);
     else if (check.words == 0)
         add_note(findings, 0, NoteKind::Reading, "no program words: quorin refuses the file");
     else if (check.words > MAX_WORDS)
-        add_note(findings, reading->word_lines[MAX_WORDS], NoteKind::Reading,
+        add_note(findings, word_line(MAX_WORDS), NoteKind::Reading,
                  "word %d: at most %d words fit the clock image, so quorin refuses the file", MAX_WORDS + 1,
                  MAX_WORDS);
-    findings.word_lines = reading->word_lines;
-    std::free(reading);
     return findings.count == 0 && findings.dropped == 0;
 }

@@ -8,7 +8,6 @@ void clear_notes(StackedNotes& notes)
     notes.count = 0;
     notes.dropped = 0;
     notes.stop_line = 0;
-    notes.word_lines.fill(0);
 }
 
 void add_note_v(StackedNotes& notes, int line, NoteKind kind, const char* format, std::va_list args)

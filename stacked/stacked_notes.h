@@ -29,7 +29,7 @@ struct StackedNotes {
     int count;    // notes held
     int dropped;  // notes beyond MAX_STACKED_NOTES, counted only
     std::array<StackedNote, MAX_STACKED_NOTES> notes;
-    std::array<int, WORD_TABLE_SIZE> word_lines;  // the line of each stored word
+    std::array<int, WORD_TABLE_SIZE> word_lines;  // the line of each word stored; the rest unset
     int stop_line;  // where the reader stopped at a fault, else 0
 };
 

@@ -75,7 +75,9 @@ struct Relay {
     std::size_t length = 16;   // data bytes a record
     bool reversed = false;     // data records from the highest address down
     bool header = true;        // an S0 record first
-    bool count = true;         // an S5 record after the data
+    bool count = true;         // a count record after the data
+    int count_type = 5;        // 5 or 6: address bytes 2, 3
+    std::vector<std::uint8_t> header_data{'q', '.', 's', '0'};
     int end_type = 9;          // 7, 8 or 9
     std::uint32_t start = 0;   // the end record's address
     const char* line_end = "\n";
@@ -104,7 +106,7 @@ std::vector<std::string> relay_lines(const ClockImage& image, const Relay& relay
 {
     const int address_bytes = relay.type + 1;
     std::vector<std::string> lines;
-    if (relay.header) lines.push_back(record(0, 0, 2, {'q', '.', 's', '0'}, relay.line_end));
+    if (relay.header) lines.push_back(record(0, 0, 2, relay.header_data, relay.line_end));
     std::vector<std::string> data;
     for (std::size_t at = 0; at < image.bytes.size(); at += relay.length) {
         const std::size_t end = std::min(at + relay.length, image.bytes.size());
@@ -114,7 +116,9 @@ std::vector<std::string> relay_lines(const ClockImage& image, const Relay& relay
     }
     if (relay.reversed) std::reverse(data.begin(), data.end());
     lines.insert(lines.end(), data.begin(), data.end());
-    if (relay.count) lines.push_back(record(5, static_cast<std::uint32_t>(data.size()), 2, {}, relay.line_end));
+    if (relay.count)
+        lines.push_back(record(relay.count_type, static_cast<std::uint32_t>(data.size()), relay.count_type - 3, {},
+                               relay.line_end));
     lines.push_back(record(relay.end_type, relay.start, 11 - relay.end_type, {}, relay.line_end));
     return lines;
 }
@@ -157,13 +161,13 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
     Relay backwards;
     backwards.length = 8, backwards.reversed = true, backwards.header = false, backwards.count = false;
     Relay bytes;
-    bytes.length = 1, bytes.count = false;
+    bytes.length = 1, bytes.count_type = 6, bytes.header_data = {};  // an empty header, a 24-bit count
     const Case cases[] = {
         {"S1 records of 16 bytes, S0 and S5", s19, 1, 1, 0, 16, 16, true},
         {"S2 records of 32 bytes, S8 with a start address", s28, 0, 0, 1, 32, 32, true},
         {"S3 records of 250 bytes and a shorter last one, S7", s37, 1, 1, 2, 32768 % 250, 250, true},
         {"quorin's records from the last to the first", backwards, 0, 0, 0, 8, 8, false},
-        {"records of one byte", bytes, 1, 0, 0, 1, 1, true},
+        {"records of one byte", bytes, 1, 1, 0, 1, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,8 +232,11 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
         {"no end record", [](auto& l) { l.pop_back(); }, "ERROR: line 2051: missing the end record (S7, S8 or S9)"},
         {"a lower-case digit", [](auto& l) { l[20][8] = 'a'; },
          std::string("ERROR: line 21: 'a") + good[20][9] + "' is not two upper-case hex digits"},
-        {"an S4 record", [](auto& l) { l[30][1] = '4'; },
-         "ERROR: line 31: \"S4" + good[30].substr(2, 38) + "...\" is an S4 record, a type no file holds"},
+        {"an S4 record", [](auto& l) { l[30][1] = '4'; }, "ERROR: line 31: an S4 record, a type reserved and never written"},
+        {"a type that is no digit", [](auto& l) { l[31] = "SZ\n"; }, "ERROR: line 32: \"SZ\" is not an S-record"},
+        {"a line that is no record", [](auto& l) { l[32] = "\n"; }, "ERROR: line 33: \"\" is not an S-record"},
+        {"a type and no bytes", [](auto& l) { l[33] = "S1\n"; },
+         "ERROR: line 34: \"S1\" is not a whole number of bytes from 1 to 256"},
         {"an odd digit count", [](auto& l) { l[40].insert(2, "1"); },
          "ERROR: line 41: \"S11" + good[40].substr(2, 37) + "...\" is not a whole number of bytes from 1 to 256"},
         {"a byte count that does not match", [](auto& l) { l[50][3] = '2'; },
@@ -264,6 +271,16 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     auto decoded = std::make_unique<ClockImage>();
     SRecordLayout layout{};
     EXPECT_EQ(any_verdict(cut, *decoded, layout), "ERROR: line 100: address 0320, expected 0318");
+    // Line 5 as an S2 record gives bytes that later records give again.
+    std::string s2 = own;
+    s2[4 * LINE + 1] = '2';
+    EXPECT_EQ(any_verdict(s2, *decoded, layout),
+              "ERROR: line 5: \"" + s2.substr(4 * LINE, 26) + "\" is not an S1 record of 8 bytes");
+    // Both readers refuse line 5 itself; quorin's reader says it.
+    std::string no_record = own;
+    no_record.replace(4 * LINE, 26, "SZ");
+    EXPECT_EQ(any_verdict(no_record, *decoded, layout), "ERROR: line 5: \"SZ\" is not an S1 record of 8 bytes");
+    EXPECT_EQ(any_verdict("\n" + own, *decoded, layout), "ERROR: line 1: \"\" is not an S1 record of 8 bytes");
     EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("ERROR: line 4062: checksum ", 0), 0u);
 }
 

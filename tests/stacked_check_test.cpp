@@ -33,7 +33,9 @@ TEST(StackedCheck, FilesReadAsTheirTextSaysHaveNoFindings)
         BLOCK,
         BLOCK + "\r\n\n  \r\n" + "20000000000030000000000C\n1234 56789ABC\n\t0FED\tCBA98765  \n",  // blank lines, gaps
         BLOCK + "200000000000400000000000\n",                                                   // an empty block
-        BLOCK + "\x1A",                                                                          // the DOS end mark
+        BLOCK + "\x1A\r\n \x1A\n",                                                             // the DOS end mark
+        BLOCK + "200000000000300000000006\n" + "0000 5678" + std::string(245, ' ') + "\n" +
+            "200000000000400000000006\n000000000001\n",  // a line of 255 characters, its line feed included
         "0C000000ABC006\n000000000001\n",                                                        // W = 3
         "24000000000000001000000006\n000000000001\n",     // W = 9, the digit before the last 8 a 0
         "200000000000000000000006\n1234 56",               // short tokens, no line feed
@@ -97,6 +99,11 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         {"a premature end", "200000000000000000000012\n000000000001\n",
          "3: quorin stops here: ERROR: Premature EOF in input file\n"},
         {"no words", "\r\n", "0: no program words: quorin refuses the file\n"},
+        {"no words, only text", "; nothing yet\r\n",
+         "1: read as the header of a block without words: \"; nothing yet\"\n"
+         "0: no program words: quorin refuses the file\n"},
+        {"a header cut before its byte count", BLOCK + "2000000000000100",
+         "4: text after the last block, never read as words: \"2000000000000100\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

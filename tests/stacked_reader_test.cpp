@@ -140,16 +140,18 @@ TEST(StackedReader, HeaderFields)
         std::string line;
         std::uint8_t width_code;
         std::uint32_t start, bytes;
+        std::array<std::uint8_t, 3> tags = {0, 0, 0};
     };
     const Case cases[] = {
         {"200000000001FFFF0000000C\r\n", 0x20, 0x1FFFF, 12},
+        {"20A1B2C30001FFFF0000000C\r\n", 0x20, 0x1FFFF, 12, {0xA1, 0xB2, 0xC3}},  // tag bytes, read and not used
         {"200000000000000018\n", 0x20, 0, 0x180},          // the line feed is one more zero digit
         {"200000000000000018", 0x20, 0, 0x18},             // not at the end of the file
         {"200000000000001\r0000000C\n", 0x20, 0x10, 12},   // a lone CR is a zero digit
         {std::string("2000000000\0" "000010000000C\n", 25), 0x20, 0, 12},  // NUL ends its own field only
         {"24000000100000010000000006\n", 0x24, 0x10, 6},   // W = 9 keeps the last 8 digits
         {"0C000000456070\n", 0x0C, 0x456, 0x70},           // W = 3
-        {"03FFFFFFFFFFFFFFFF\n", 0x03, 0, 0},              // width code below 4: no words
+        {"03FFFFFFFFFFFFFFFF\n", 0x03, 0, 0, {0xFF, 0xFF, 0xFF}},              // width code below 4: no words
         {"20000000001\n", 0x20, 0x10, 0},                  // byte count begins past the line's end
         {"2000\n", 0x20, 0, 0},                            // so does the start address
         {"20000000\n", 0x20, 0, 0},
@@ -160,6 +162,7 @@ TEST(StackedReader, HeaderFields)
         SCOPED_TRACE(c.line);
         const BlockHeader h = parse_header(c.line);
         EXPECT_EQ(h.width_code, c.width_code);
+        EXPECT_EQ(h.tag_bytes, c.tags);
         EXPECT_EQ(h.start_address, c.start);
         EXPECT_EQ(h.byte_count, c.bytes);
     }

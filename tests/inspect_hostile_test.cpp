@@ -8,12 +8,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -59,10 +62,15 @@ const char* const PLAIN = "exec timeout 10 \"$@\"";
 void nothing(const std::string&) {}
 void no_check(const std::string&, const RunResult&) {}
 
-// The SVF of prog.s0 as a plain export writes it, to compare with.
+// The SVF of prog.s0 as a plain export writes it, to compare with; whole,
+// as its first and last lines show.
 void reference(const std::string& dir)
 {
     EXPECT_EQ(inspect(dir, {"--svf", "reference.svf", "prog.s0"}).status, 0);
+    const std::string svf = read_file(dir + "/reference.svf");
+    EXPECT_EQ(svf.rfind("! prog.s0 ", 0), 0u);
+    ASSERT_GE(svf.size(), 13u);
+    EXPECT_EQ(svf.substr(svf.size() - 13), "STATE RESET;\n");
 }
 std::string reference_svf(const std::string& dir) { return read_file(dir + "/reference.svf"); }
 
@@ -86,6 +94,7 @@ bool links_to(const std::string& link, const std::string& target)
 }
 
 const std::string LONG_NAME(246, 'n');
+int listener = -1;  // the socket case's, from its setup to its check
 
 const FileCase FILE_CASES[] = {
     {"- is standard output", reference, "exec \"$@\" > so.txt", {"--svf", "-", "prog.s0"}, 0, "",
@@ -132,6 +141,18 @@ const FileCase FILE_CASES[] = {
          EXPECT_TRUE(links_to(dir + "/link.svf", "real.svf"));
          EXPECT_EQ(read_file(dir + "/real.svf"), reference_svf(dir));
          EXPECT_EQ(mode_of(dir + "/real.svf"), fs::perms(0640));
+     },
+     As::Us},
+    {"a link by an absolute name",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/real.svf", "old\n");
+         fs::create_symlink(dir + "/real.svf", dir + "/absolute.svf");
+     },
+     PLAIN, {"--svf", "absolute.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(links_to(dir + "/absolute.svf", dir + "/real.svf"));
+         EXPECT_EQ(read_file(dir + "/real.svf"), reference_svf(dir));
      },
      As::Us},
     {"links through links, relative to their folders",
@@ -187,6 +208,34 @@ const FileCase FILE_CASES[] = {
      },
      "exec 3<>open.svf; exec timeout 10 \"$@\"", {"--svf", "/dev/fd/3", "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/open.svf"), reference_svf(dir)); },
+     As::Us},
+    // Connected to and written, as a device is; the listener reads it after.
+    {"a socket",
+     [](const std::string& dir) {
+         reference(dir);
+         listener = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string name = dir + "/s.sock";
+         ASSERT_LT(name.size(), sizeof address.sun_path);
+         std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+         ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         ASSERT_EQ(listen(listener, 1), 0);
+     },
+     PLAIN, {"--svf", "s.sock", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         // Never waits: a run that connected has closed by now.
+         const int flags = fcntl(listener, F_GETFL);
+         fcntl(listener, F_SETFL, flags | O_NONBLOCK);
+         const int peer = accept(listener, nullptr, nullptr);
+         std::string got;
+         char buffer[4096];
+         for (ssize_t n; peer >= 0 && (n = read(peer, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+         if (peer >= 0) close(peer);
+         close(listener);
+         EXPECT_EQ(got, reference_svf(dir));
+         EXPECT_TRUE(fs::is_socket(dir + "/s.sock"));
+     },
      As::Us},
     {"a new file spelled twice", nothing, PLAIN, {"--svf", "new.svf", "--vcd", "./new.svf", "prog.s0"}, 2,
      "quorin-inspect: two exports name the same file new.svf" + HINT,

@@ -13,19 +13,26 @@ constexpr std::size_t MAX_RECORD_BYTES = 255 + 1;  // the byte count and what it
 constexpr char FIRST_TYPE = '0';
 constexpr char LAST_TYPE = '9';
 
-// Address bytes of each record type S0 to S9; 0 for the reserved S4.
-constexpr std::size_t ADDRESS_BYTES[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
-
 enum class Kind { Header, Data, Count, End, Reserved };
 
-constexpr Kind kind_of(int type)
-{
-    return type == 0 ? Kind::Header
-           : type <= 3 ? Kind::Data
-           : type == 4 ? Kind::Reserved
-           : type <= 6 ? Kind::Count
-                       : Kind::End;
-}
+struct RecordType {
+    Kind kind;
+    std::size_t address_bytes;
+};
+
+// What each type S0 to S9 is, and how many bytes its address takes.
+constexpr RecordType RECORD_TYPES[] = {
+    {Kind::Header, 2},    // S0: header text
+    {Kind::Data, 2},      // S1: data at a 16-bit address
+    {Kind::Data, 3},      // S2: 24-bit
+    {Kind::Data, 4},      // S3: 32-bit
+    {Kind::Reserved, 0},  // S4: never written
+    {Kind::Count, 2},     // S5: how many data records came before, in 16 bits
+    {Kind::Count, 3},     // S6: in 24 bits
+    {Kind::End, 4},       // S7: end, with a 32-bit start address
+    {Kind::End, 3},       // S8: 24-bit
+    {Kind::End, 2},       // S9: 16-bit
+};
 
 // The line of each image byte's record, 0 while none has given it.
 struct Coverage {
@@ -75,7 +82,7 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         }
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    const std::size_t address_bytes = ADDRESS_BYTES[record.type];
+    const std::size_t address_bytes = RECORD_TYPES[record.type].address_bytes;
     if (bytes[0] != count - 1) {
         set_message(error, "ERROR: line %zu: byte count %02X, expected %02X", number, bytes[0],
                     static_cast<unsigned>(count - 1));
@@ -148,7 +155,7 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
                  Reading& reading, Message& error)
 {
     SRecordLayout& layout = reading.layout;
-    switch (kind_of(record.type)) {
+    switch (RECORD_TYPES[record.type].kind) {
     case Kind::Header: ++layout.headers; return true;
     case Kind::Data: return take_data(record, number, coverage, image, reading, error);
     case Kind::Count:

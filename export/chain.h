@@ -64,11 +64,11 @@ static_assert(check_pattern_is_unique(), "the check levels match no shift of the
 // One scan through the chain, bit k the level of the k-th clock that
 // shifts: what goes in at TDI, what must come out at TDO, and which of
 // those TDO bits are checked; nothing beyond its length. Long enough for
-// the longest instruction scan (32 devices of 32 bits) and the check
-// levels, and so for any data scan (a frame, a bypass bit for each other
+// the longest instruction scan (the target and 31 devices of 32 bits) and
+// the check levels, and so for any data scan (a frame, a bypass bit for each other
 // device and the check levels), and a word more, always 0, so that a word
 // split across two always has a second to go to or come from.
-constexpr int SCAN_VECTOR_BITS = MAX_CHAIN_DEVICES * MAX_IR_LENGTH + CHECK_BITS;
+constexpr int SCAN_VECTOR_BITS = (MAX_CHAIN_DEVICES - 1) * MAX_IR_LENGTH + INSTRUCTION_LENGTH + CHECK_BITS;
 constexpr int SCAN_VECTOR_WORDS = (SCAN_VECTOR_BITS + 63) / 64 + 1;
 
 struct ScanVector {

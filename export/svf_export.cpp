@@ -71,63 +71,72 @@ bool any_bit(const ScanVector& scan)
     return false;
 }
 
-// The " TDO (..) MASK (..)" of the last command that checked TDO. Every
-// data scan of a recording expects the same, so its text is made once.
+// A command's " TDO (..) MASK (..)", empty when it checks nothing. What a
+// scan expects depends only on the chain and its length, not on its levels,
+// so each kind of scan's text is made once.
 struct CheckText {
-    std::int32_t length = -1;
-    std::array<std::uint64_t, SCAN_VECTOR_WORDS> tdo{};
-    std::array<std::uint64_t, SCAN_VECTOR_WORDS> mask{};
-    std::size_t size = 0;
+    std::size_t size;
     char text[2 * SCAN_VECTOR_WORDS * 16 + 16];
 };
 
-// "NAME LENGTH TDI (..)" and, when any TDO bit is checked, "TDO (..) MASK (..)":
-// every scan command and every header and trailer.
-void put_command(OutBuffer& out, const char* name, const ScanVector& scan, CheckText& checks)
+CheckText check_text(const ScanVector& part)
 {
-    char* const start = reserve(out, command_room(scan.length));
-    if (start == nullptr) return;
-    char* at = put_prefix(start, name, scan.length);
-    at = put_text(at, SVF_TDI);
-    at = put_svf_hex(at, scan.tdi.data(), scan.length);
-    if (any_bit(scan)) {
-        if (scan.length != checks.length || scan.tdo != checks.tdo || scan.mask != checks.mask) {
-            char* text = put_text(checks.text, SVF_TDO);
-            text = put_svf_hex(text, scan.tdo.data(), scan.length);
-            text = put_text(text, SVF_MASK);
-            text = put_svf_hex(text, scan.mask.data(), scan.length);
-            checks.size = static_cast<std::size_t>(text - checks.text);
-            checks.length = scan.length;
-            checks.tdo = scan.tdo;
-            checks.mask = scan.mask;
-        }
-        at = put_text(at, checks.text, checks.size);
+    CheckText made;
+    char* at = made.text;
+    if (any_bit(part)) {
+        at = put_text(at, SVF_TDO);
+        at = put_svf_hex(at, part.tdo.data(), part.length);
+        at = put_text(at, SVF_MASK);
+        at = put_svf_hex(at, part.mask.data(), part.length);
     }
+    made.size = static_cast<std::size_t>(at - made.text);
+    return made;
+}
+
+// "NAME LENGTH TDI (..)" and its checks: every scan command and every
+// header and trailer.
+void put_command(OutBuffer& out, const char* name, const ScanVector& part, const CheckText& checks)
+{
+    char* const start = reserve(out, command_room(part.length));
+    if (start == nullptr) return;
+    char* at = put_prefix(start, name, part.length);
+    at = put_text(at, SVF_TDI);
+    at = put_svf_hex(at, part.tdi.data(), part.length);
+    at = put_text(at, checks.text, checks.size);
     at = put_text(at, SVF_CLOSE);
     out.size += static_cast<std::size_t>(at - start);
 }
 
-// The parts of a scan through the chain that the player adds to every scan
-// of its kind: the header, shifted first (the check levels, then the devices
-// between the target and TDO), and the trailer (the devices between TDI and
-// the target). They depend only on the chain and the target's length, so
-// they are written once. Only where there is something to shift: a player
-// starts with none, so an unchecked file for the target alone has none.
-void put_header_and_trailer(OutBuffer& out, const char* header, const char* trailer, const ChainScan& scan,
-                            std::int32_t length, CheckText& checks)
+void put_command(OutBuffer& out, const char* name, const ScanVector& part)
 {
-    const std::int32_t trailer_at = scan.target_at + length;
-    if (scan.target_at > 0) put_command(out, header, scan_slice(scan.whole, 0, scan.target_at), checks);
-    if (scan.whole.length > trailer_at)
-        put_command(out, trailer, scan_slice(scan.whole, trailer_at, scan.whole.length - trailer_at), checks);
+    put_command(out, name, part, check_text(part));
 }
 
-// The target's own part of the scan of `levels`.
-ScanVector target_part(const Chain& chain, bool instruction, const std::uint64_t* levels, std::int32_t length,
-                       ScanChecks checks)
+// A scan through the chain split as the player puts it together: the
+// header, shifted first (the check levels, then the devices between the
+// target and TDO), the target's own part, and the trailer (the devices
+// between TDI and the target).
+struct ScanParts {
+    ScanVector header;
+    ScanVector target;
+    ScanVector trailer;
+};
+
+ScanParts parts_of(const ChainScan& scan, std::int32_t length)
 {
-    const ChainScan scan = chain_scan(chain, instruction, levels, length, checks);
-    return scan_slice(scan.whole, scan.target_at, length);
+    const std::int32_t trailer_at = scan.target_at + length;
+    return {scan_slice(scan.whole, 0, scan.target_at), scan_slice(scan.whole, scan.target_at, length),
+            scan_slice(scan.whole, trailer_at, scan.whole.length - trailer_at)};
+}
+
+// The header and trailer depend only on the chain and the target's length,
+// so they are written once, and only where there is something to shift: a
+// player starts with none, so an unchecked file for the target alone has
+// none.
+void put_header_and_trailer(OutBuffer& out, const char* header, const char* trailer, const ScanParts& parts)
+{
+    if (parts.header.length > 0) put_command(out, header, parts.header);
+    if (parts.trailer.length > 0) put_command(out, trailer, parts.trailer);
 }
 
 void put_comment(OutBuffer& out, const char* source_name)
@@ -159,19 +168,25 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
         put(out, frequency, static_cast<std::size_t>(size));
     }
     put(out, SVF_END_STATES);
-    const ScanVector none{};  // levels for the headers and trailers, which do not depend on them
+    // Every instruction and every frame has the length of the first; the
+    // levels do not change what the chain adds or expects.
+    const ScanVector none{};
     const std::int32_t ir_length = chain.ir_lengths[static_cast<std::size_t>(chain.target)];
-    CheckText check_text;
-    const ChainScan ir = chain_scan(chain, true, none.tdi.data(), ir_length, checks);
-    const ChainScan dr = chain_scan(chain, false, none.tdi.data(), FRAME_LENGTH, checks);
-    put_header_and_trailer(out, SVF_HIR, SVF_TIR, ir, ir_length, check_text);
-    put_header_and_trailer(out, SVF_HDR, SVF_TDR, dr, FRAME_LENGTH, check_text);
+    const ScanParts ir = parts_of(chain_scan(chain, true, none.tdi.data(), ir_length, checks), ir_length);
+    const ScanParts dr = parts_of(chain_scan(chain, false, none.tdi.data(), FRAME_LENGTH, checks), FRAME_LENGTH);
+    put_header_and_trailer(out, SVF_HIR, SVF_TIR, ir);
+    put_header_and_trailer(out, SVF_HDR, SVF_TDR, dr);
+    const CheckText ir_checks = check_text(ir.target);
+    const CheckText dr_checks = check_text(dr.target);
     put(out, SVF_START);
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
         const bool instruction = is_instruction(scan.role);
-        put_command(out, instruction ? SVF_SIR : SVF_SDR,
-                    target_part(chain, instruction, scan.levels.data(), scan.length, checks), check_text);
+        // The target's part of a scan is its own levels: the chain's part is in
+        // the header and trailer.
+        ScanVector part{};
+        append_levels(part, scan.levels.data(), scan.length);
+        put_command(out, instruction ? SVF_SIR : SVF_SDR, part, instruction ? ir_checks : dr_checks);
     }
     put(out, SVF_END);
 }

@@ -11,6 +11,7 @@
 #include "inspect_support.h"
 #include "options.h"
 #include "test_support.h"
+#include "svf_export.h"
 #include "timing.h"
 #include "xsvf_export.h"
 
@@ -165,6 +166,43 @@ TEST(ExportGolden, XsvfOfASmallRecordingByteForByte)
     EXPECT_EQ(exported(Kind::Xsvf, options_for("3,T,2", true), one_word()), xsvf_chain_checked());
 }
 
+// Levels past a scan's length, which a recording never holds, would still
+// never reach a file.
+TEST(ExportGolden, OnlyAScansOwnLevelsReachTheFile)
+{
+    Sample dirty;
+    *dirty.recording = *one_word().recording;
+    for (int i = 0; i < dirty.recording->scan_count; ++i) {
+        RecordedScan& scan = dirty.recording->scans[static_cast<std::size_t>(i)];
+        for (std::int32_t k = scan.length; k < 64 * static_cast<std::int32_t>(scan.levels.size()); ++k)
+            scan.levels[static_cast<std::size_t>(k / 64)] |= std::uint64_t{1} << (k % 64);
+    }
+    EXPECT_EQ(exported(Kind::Svf, options_for("T", true), dirty), svf_alone_checked());
+    EXPECT_EQ(exported(Kind::Svf, options_for("3,T,2", true), dirty), svf_chain_checked());
+    EXPECT_EQ(exported(Kind::Xsvf, options_for("T", true), dirty), xsvf_alone_checked());
+    EXPECT_EQ(exported(Kind::Xsvf, options_for("3,T,2", true), dirty), xsvf_chain_checked());
+}
+
+// The SVF names its source in its opening comment, every control character
+// as '?', so that no name can end the comment and be read as commands.
+TEST(ExportGolden, SvfNamesItsSourceInAComment)
+{
+    const std::string body = svf_alone_unchecked().substr(svf_alone_unchecked().find('\n') + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"prog.s0", "! prog.s0 as written by quorin-inspect\n"},
+        {"my prog.s0", "! my prog.s0 as written by quorin-inspect\n"},
+        {"a\nSTATE RESET;\tb\x7F\x01~.s0", "! a?STATE RESET;?b??~.s0 as written by quorin-inspect\n"},
+        {"", "!  as written by quorin-inspect\n"},
+    };
+    for (const auto& [name, comment] : cases) {
+        OutBuffer out;
+        write_svf(*one_word().recording, name.c_str(), options_for("T", false), out);
+        const std::string svf(out.data, out.size);
+        release(out);
+        EXPECT_EQ(svf, comment + body);
+    }
+}
+
 // Padding from the chain alone, for a device on either side and more than
 // one, unchecked: BYPASS (all ones) in HIR/TIR, nearest TDO first; a bypass
 // bit, 0, in HDR/TDR. Checked, each device's capture bits are expected
@@ -248,6 +286,9 @@ TEST(XsvfExport, PadsEveryInstructionScan)
         {"3,T,2", "02 09 01E3", "02 09 01F3"},
         {"T,30,30", "02 40 8FFFFFFFFFFFFFFF", "02 40 CFFFFFFFFFFFFFFF"},  // 64 bits, a whole word
         {"T,28,28", "02 3C 08FFFFFFFFFFFFFF", "02 3C 0CFFFFFFFFFFFFFF"},
+        {"32,32,32,32,32,32,32,T,27",  // 255 bits, the most an XSIR holds
+         "02 FF 7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC7FFFFFF",
+         "02 FF 7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFE7FFFFFF"},
     };
     for (const Case& c : cases)
         for (const bool check : {true, false}) {
@@ -373,19 +414,19 @@ TEST(VcdExport, HeadAndTail)
 }
 
 // Any image, not only a recording: levels that change at clock 1 together
-// (TMS 1 to 0 and TDI 1 to 0), TDI alone at clocks 2 and 3, TMS across the
-// boundary of the eight image bytes read at a time (clocks 31 and 32), and
-// at the last clock.
+// (TMS 1 to 0 and TDI 1 to 0), TDI alone at clocks 2 and 4 (held at 3),
+// TMS across the boundary of the eight image bytes read at a time (clocks
+// 31 and 32), and at the last clock.
 TEST(VcdExport, WritesEveryChangeOfAnyImage)
 {
     auto image = std::make_unique<ClockImage>();
     image->bytes.fill(0);
-    image->bytes[0] = 0x15;      // clock 0: TMS 1, TDI 1; clock 2: TDI 1
+    image->bytes[0] = 0x1D;      // clock 0: TMS 1, TDI 1; clocks 2 and 3: TDI 1
     image->bytes[7] = 0x80;      // clock 31: TMS 1
     image->bytes[32767] = 0x80;  // clock 131071: TMS 1
     const std::string vcd = vcd_of(*image);
     const std::string head = "#0\n$dumpvars\n1!\n0\"\n0%\n1&\n$end\n"
-                             "#1\n1%\n#2\n0%\n0&\n0!\n#3\n1%\n#4\n0%\n1!\n#5\n1%\n#6\n0%\n0!\n#7\n1%\n#8\n0%\n#9\n";
+                             "#1\n1%\n#2\n0%\n0&\n0!\n#3\n1%\n#4\n0%\n1!\n#5\n1%\n#6\n0%\n#7\n1%\n#8\n0%\n0!\n#9\n";
     const std::size_t dump = vcd.find("#0\n");
     ASSERT_NE(dump, std::string::npos);
     EXPECT_EQ(vcd.substr(dump, head.size()), head);

@@ -51,11 +51,11 @@ int next_char_slow(CharSource& source)
     return c;
 }
 
-bool bytes_after_mark(const CharSource& source, const unsigned char*& rest, std::size_t& size)
+bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size)
 {
     if (source.file != nullptr || source.next == source.end || source.bytes[source.next] != END_OF_FILE_MARK)
         return false;
-    rest = source.bytes + source.next + 1;
-    size = source.end - source.next - 1;
+    mark = source.bytes + source.next;
+    size = source.end - source.next;
     return true;
 }

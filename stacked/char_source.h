@@ -43,6 +43,6 @@ inline int next_char(CharSource& source)
     return next_char_slow(source);
 }
 
-// After END_OF_INPUT: true when a byte 0x1A ended the input and bytes of an
-// in-memory source follow it, which are never read; they are [rest, rest + size).
-bool bytes_after_mark(const CharSource& source, const unsigned char*& rest, std::size_t& size);
+// After END_OF_INPUT: true when a byte 0x1A of an in-memory source ended
+// the input; [mark, mark + size) is that byte and all that follows it unread.
+bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size);

@@ -306,14 +306,14 @@ bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t b
 
 void note_bytes_after_mark(Reader& reader)
 {
-    const unsigned char* rest = nullptr;
+    const unsigned char* mark = nullptr;
     std::size_t size = 0;
-    if (!bytes_after_mark(reader.source, rest, size)) return;
+    if (!ended_at_mark(reader.source, mark, size)) return;
     // Whitespace and more 0x1A bytes, as a sector padded out, are no text.
     for (std::size_t i = 0; i < size; ++i)
-        if (!is_space(static_cast<char>(rest[i])) && rest[i] != END_OF_FILE_MARK) {
+        if (!is_space(static_cast<char>(mark[i])) && mark[i] != END_OF_FILE_MARK) {
             note(reader, reader.next_line, NoteKind::Reading,
-                 "a byte 0x1A ends the input here: the %zu bytes after it are never read", size);
+                 "a byte 0x1A ends the input here: the %zu bytes after it are never read", size - 1);
             return;
         }
 }

@@ -237,6 +237,15 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
         {"a line that is no record", [](auto& l) { l[32] = "\n"; }, "ERROR: line 33: \"\" is not an S-record"},
         {"a type and no bytes", [](auto& l) { l[33] = "S1\n"; },
          "ERROR: line 34: \"S1\" is not a whole number of bytes from 1 to 256"},
+        {"more bytes than a byte count counts", [](auto& l) { l[34] = "S1" + std::string(2 * 257, '0') + "\n"; },
+         "ERROR: line 35: \"S1" + std::string(38, '0') + "...\" is not a whole number of bytes from 1 to 256"},
+        {"too few bytes for the address", [](auto& l) { l[35] = "S10200FD\n"; },
+         "ERROR: line 36: byte count 02, too few for an S1 record's 2 address bytes"},
+        {"a record that does not begin with S", [](auto& l) { l[36][0] = 'X'; },
+         "ERROR: line 37: \"X" + good[36].substr(1, 39) + "...\" is not an S-record"},
+        {"control bytes", [](auto& l) { l[37] = std::string(50, '\x01') + "\n"; },
+         "ERROR: line 38: \"" + [] { std::string q; for (int i = 0; i < 40; ++i) q += "\\x01"; return q; }() +
+             "...\" is not an S-record"},
         {"an odd digit count", [](auto& l) { l[40].insert(2, "1"); },
          "ERROR: line 41: \"S11" + good[40].substr(2, 37) + "...\" is not a whole number of bytes from 1 to 256"},
         {"a byte count that does not match", [](auto& l) { l[50][3] = '2'; },
@@ -281,6 +290,17 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     no_record.replace(4 * LINE, 26, "SZ");
     EXPECT_EQ(any_verdict(no_record, *decoded, layout), "ERROR: line 5: \"SZ\" is not an S1 record of 8 bytes");
     EXPECT_EQ(any_verdict("\n" + own, *decoded, layout), "ERROR: line 1: \"\" is not an S1 record of 8 bytes");
+    // Line 10 as two records of 4 bytes, the second with a bad checksum: the
+    // other reader reads past quorin's fault and names its own.
+    const std::vector<std::uint8_t> bytes(image->bytes.begin() + 72, image->bytes.begin() + 80);
+    std::string split = own;
+    std::string second = record(1, 76, 2, {bytes.begin() + 4, bytes.end()}, "\r\n");
+    second[second.size() - 3] = second[second.size() - 3] == '0' ? '1' : '0';
+    split.replace(9 * LINE, LINE, record(1, 72, 2, {bytes.begin(), bytes.begin() + 4}, "\r\n") + second);
+    EXPECT_EQ(any_verdict(split, *decoded, layout).rfind("ERROR: line 11: checksum ", 0), 0u);
+    // Cut after a data record's CR: no line feed.
+    EXPECT_EQ(any_verdict(own.substr(0, 99 * LINE + 27), *decoded, layout),
+              "ERROR: line 100: \"" + own.substr(99 * LINE, 26) + "\\x0D\" has no line feed; lines end with CR LF or LF");
     EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("ERROR: line 4062: checksum ", 0), 0u);
 }
 
@@ -292,7 +312,7 @@ TEST(SRecord, EachBadDigitIsNamedWhereItIs)
         SCOPED_TRACE(at);
         std::string text = own;
         const std::size_t line = 7;
-        text[line * 28 + at] = 'g';
+        text[line * 28 + at] = at == 17 ? 'f' : 'g';  // a lower-case digit is as bad as none
         auto decoded = std::make_unique<ClockImage>();
         std::string why;
         EXPECT_FALSE(read_records(text, *decoded, why));

@@ -81,6 +81,8 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         {"a width code below 4", " 20000000000300000000006\n000000000001\n" + BLOCK,
          "1: read as the header of a block without words: \" 20000000000300000000006\"\n"
          "2: read as the header of a block without words: \"000000000001\"\n"},
+        {"a field of one character", "04000000G6\n000000000001\n",
+         "1: the start address \"G\" holds characters that are not hex digits, each read as a 0 digit: 0x0\n"},
         {"digits beyond the last 8", "24000000100000000000000006\n000000000001\n",
          "1: the start address \"100000000\" has more than 8 digits, and only the last 8 count: 0x0\n"},
         {"text after the byte count", "200000000000000000000006 ; one word\n000000000001\n",

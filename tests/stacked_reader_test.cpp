@@ -191,18 +191,23 @@ TEST(StackedReader, FillsAllTableEntries)
 // anywhere else.
 TEST(StackedReader, LinesAcrossTheRefillBoundary)
 {
-    const std::string word_block = header(0x2000, 12) + "1234 56789ABC\r\n" + "0FED CBA98765\r\n";
-    for (std::size_t cut : {std::size_t{1}, std::size_t{5}, std::size_t{12}, std::size_t{24}, std::size_t{25},
-                            std::size_t{26 + 7}, std::size_t{26 + 14}, std::size_t{26 + 15}}) {
-        SCOPED_TRACE(cut);
-        // Blank lines are blocks without words: they move the block so that
-        // the refill falls `cut` bytes into it.
-        std::string input(CHAR_SOURCE_REFILL - cut, '\n');
-        input += word_block;
-        const WordTable table = read_words(input, 0x2001);
-        ASSERT_EQ(count_words(table), 2);
-        expect_entry(table, 0, 0, 0x2000, 0x1234, 0x56789ABC);
-        expect_entry(table, 1, 1, 0x2001, 0x0FED, 0xCBA98765);
+    for (const char* end : {"\r\n", "\n"}) {
+        const std::string word_block = header(0x2000, 12, end) + "1234 56789ABC" + end + "0FED CBA98765" + end;
+        // With LF line ends, 23 and 51 put a field's and a token's last digit
+        // first in the refilled buffer, just before its line feed.
+        for (std::size_t cut : {std::size_t{1}, std::size_t{5}, std::size_t{12}, std::size_t{23}, std::size_t{24},
+                                std::size_t{25}, std::size_t{26 + 7}, std::size_t{26 + 14}, std::size_t{26 + 15},
+                                std::size_t{51}}) {
+            SCOPED_TRACE(std::to_string(cut) + (end[0] == '\r' ? " CR LF" : " LF"));
+            // Blank lines are blocks without words: they move the block so
+            // that the refill falls `cut` bytes into it.
+            std::string input(CHAR_SOURCE_REFILL - cut, '\n');
+            input += word_block;
+            const WordTable table = read_words(input, 0x2001);
+            ASSERT_EQ(count_words(table), 2);
+            expect_entry(table, 0, 0, 0x2000, 0x1234, 0x56789ABC);
+            expect_entry(table, 1, 1, 0x2001, 0x0FED, 0xCBA98765);
+        }
     }
 }
 

@@ -326,6 +326,15 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(mode_of(dir + "/" + LONG_NAME), fs::perms(0640));
      },
      As::Us},
+    // Where the system has no unnamed files: a short hidden name, removed
+    // by the rename, and a new file's mode as the umask leaves it.
+    {"a name of 246 bytes, by a hidden temporary", reference,
+     "umask 027; QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec timeout 10 \"$@\"", {"--svf", LONG_NAME, "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/" + LONG_NAME), reference_svf(dir));
+         EXPECT_EQ(mode_of(dir + "/" + LONG_NAME), fs::perms(0640));
+     },
+     As::Us},
     {"all or nothing", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); }, PLAIN,
      {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1, "ERROR: can't write output file nodir/x.vcd\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n"); }, As::Us},
@@ -338,17 +347,15 @@ const FileCase FILE_CASES[] = {
      no_check, As::Us},
 };
 
-// The command that runs a case as `as` says; empty when that cannot be
-// arranged here.
-std::string as_user(As as, const std::string& command)
+// The command that runs a case as `as` says, `program` being a binary that
+// user may run; empty when that cannot be arranged here.
+std::string as_user(As as, const std::string& command, const std::string& program)
 {
     const bool root = geteuid() == 0;
     if (as == As::Root) return root ? command : "";
     if (as == As::Other && root) {
         const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        // The binary must be reachable for that user, as it is in a build
-        // tree under a folder anyone may enter.
-        if (!on_path("setpriv") || run_program("/", {"sh", "-c", drop + "test -x \"$0\"", INSPECT}).status != 0)
+        if (!on_path("setpriv") || run_program("/", {"sh", "-c", drop + "test -x \"$0\"", program}).status != 0)
             return "";
         return "exec " + drop + "sh -c '" + command + "' sh \"$@\"";
     }
@@ -357,18 +364,28 @@ std::string as_user(As as, const std::string& command)
 
 TEST(InspectHostile, FilesFromAnywhere)
 {
+    // A copy of the binary that another user can reach, wherever the build
+    // tree lies.
+    TempDir tools;
+    const std::string copy = tools.file("quorin-inspect");
+    fs::copy_file(INSPECT, copy);
+    fs::permissions(tools.path, fs::perms(0755));
+    fs::permissions(copy, fs::perms(0755));
     for (const FileCase& c : FILE_CASES) {
         SCOPED_TRACE(c.title);
-        const std::string command = as_user(c.as, c.command);
+        const std::string program = c.as == As::Other ? copy : INSPECT;
+        const std::string command = as_user(c.as, c.command, program);
         if (command.empty()) {
             std::printf("skipped \"%s\": needs %s\n", c.title, c.as == As::Root ? "root" : "setpriv as root");
             continue;
         }
-        if (std::string(c.title).find("/proc") != std::string::npos && !fs::exists("/proc/self/fd")) continue;
+        const std::string title = c.title;
+        const bool needs_proc = title.find("/proc") != std::string::npos || title.find("/dev/fd") != std::string::npos;
+        if (needs_proc && !fs::exists("/proc/self/fd")) continue;
         Recorded recorded(TWO_WORDS, "20000");
         const std::string& dir = recorded.dir.path;
         c.setup(dir);
-        std::vector<std::string> argv{"sh", "-c", command, "sh", INSPECT};
+        std::vector<std::string> argv{"sh", "-c", command, "sh", program};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const RunResult run = run_program(dir, argv);
         EXPECT_EQ(run.status, c.status);

@@ -10,9 +10,10 @@ QuotedArgument quote_argument(const char* bytes, std::size_t size)
     std::size_t length = 0;
     for (std::size_t i = 0; i < size; ++i) {
         // One byte at a time through the one escaping rule, so that a value
-        // and a line of a file are shown alike.
-        char shown[QUOTE_CAPACITY];
-        quote_bytes(bytes + i, 1, shown);
+        // and a line of a file are shown alike; but a backslash stands as
+        // itself, since Windows paths are full of them and it is no control.
+        char shown[QUOTE_CAPACITY] = "\\";
+        if (bytes[i] != '\\') quote_bytes(bytes + i, 1, shown);
         const std::size_t width = std::strlen(shown);
         if (length + width > ARGUMENT_QUOTE_LIMIT) {
             std::memcpy(quoted.text + length, "...", 3);

@@ -120,6 +120,7 @@ TEST(CommandLine, EachUsageErrorSaysWhatIsWrong)
         {{"--svf=", "x.s0"}, "--svf needs a file name"},
         {{"--stk", "", "--bank", "0", "x.s0"}, "--stk needs a file name"},
         {{"a.s0", "b\x7F.s0"}, "more than one recording: b\\x7F.s0"},
+        {{"a.s0", "C:\\rev b\\x1B.s0"}, "more than one recording: C:\\rev b\\x1B.s0"},
         {{"--stk", "a.stk", "x.s0"}, "--stk and --bank go together"},
         {{"--bank", "2000", "x.s0"}, "--stk and --bank go together"},
         {{"--stk", "-", "--bank", "0", "-"}, "standard input (-) can be read only once"},

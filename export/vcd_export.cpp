@@ -140,8 +140,8 @@ struct Edges {
 
 void load_words(const char (&text)[EDGE_ROOM], std::uint64_t& low, std::uint64_t& high)
 {
-    std::memcpy(&low, text, 8);
-    std::memcpy(&high, text + 8, 8);
+    std::memcpy(&low, text, sizeof low);
+    std::memcpy(&high, text + sizeof low, sizeof high);
 }
 
 Edges edges_at(std::uint32_t time)
@@ -173,11 +173,11 @@ Edges edges_at(std::uint32_t time)
 
 // The last digit has passed 9: carry into the digits above it, or, when
 // they are all 9 (the time reaching 10, 100, ...), one digit more.
-void carry(Edges& edges, std::uint32_t time)
+void carry(Edges& edges)
 {
     char text[EDGE_ROOM];
-    std::memcpy(text, &edges.low, 8);
-    std::memcpy(text + 8, &edges.high, 8);
+    std::memcpy(text, &edges.low, sizeof edges.low);
+    std::memcpy(text + sizeof edges.low, &edges.high, sizeof edges.high);
     text[edges.digits] = static_cast<char>(text[edges.digits] - 10);
     for (std::size_t d = edges.digits - 1; d >= 1; --d) {
         if (text[d] != '9') {
@@ -187,7 +187,9 @@ void carry(Edges& edges, std::uint32_t time)
         }
         text[d] = '0';
     }
-    edges = edges_at(time);
+    std::uint32_t power = 1;
+    for (std::size_t d = 0; d < edges.digits; ++d) power *= 10;
+    edges = edges_at(power);
 }
 
 char* put_line(char* at, char value, char id)
@@ -200,8 +202,8 @@ char* put_line(char* at, char value, char id)
 
 char* put_words(char* at, std::uint64_t low, std::uint64_t high)
 {
-    std::memcpy(at, &low, 8);
-    std::memcpy(at + 8, &high, 8);
+    std::memcpy(at, &low, sizeof low);
+    std::memcpy(at + sizeof low, &high, sizeof high);
     return at;
 }
 
@@ -269,7 +271,7 @@ void write_vcd(const ClockImage& image, OutBuffer& out)
                 time += 2;
                 edges.low += edges.step;
                 if (--until_carry == 0) {
-                    carry(edges, time);
+                    carry(edges);
                     until_carry = 5;
                 }
             }

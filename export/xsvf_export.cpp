@@ -119,7 +119,6 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
     for (const XsvfBytes* made : {&reset, &idle, &repeat, &run_test}) put_command(out, *made);
 
     std::int32_t dr_size = -1;
-    bool expected_written = false;  // an XSDRTDO of this size has set the levels its XSDRs expect
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
         const bool instruction = is_instruction(scan.role);
@@ -134,9 +133,11 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
         }
         // Players size their buffers and take the mask at XSDRSIZE, and
         // compare against whatever mask they hold, so both come together.
-        if (vector.length != dr_size) {
+        // The first data scan of a size sets the levels that the XSDRs after
+        // it expect.
+        const bool new_size = vector.length != dr_size;
+        if (new_size) {
             dr_size = vector.length;
-            expected_written = false;
             XsvfBytes size = command(XSDRSIZE);
             put_u32(size, static_cast<std::uint32_t>(dr_size));
             put_command(out, size);
@@ -144,12 +145,11 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
             put_value(mask, vector, vector.mask);
             put_command(out, mask);
         }
-        const bool with_expected = check && !expected_written;
+        const bool with_expected = check && new_size;
         XsvfBytes sdr = command(with_expected ? XSDRTDO : XSDR);
         put_value(sdr, vector, vector.tdi);
         if (with_expected) put_value(sdr, vector, vector.tdo);
         put_command(out, sdr);
-        expected_written = expected_written || with_expected;
     }
     put_command(out, reset);
     put_command(out, command(XCOMPLETE));

@@ -415,14 +415,15 @@ TEST(VcdExport, HeadAndTail)
 
 // Any image, not only a recording: levels that change at clock 1 together
 // (TMS 1 to 0 and TDI 1 to 0), TDI alone at clocks 2 and 4 (held at 3),
-// TMS across the boundary of the eight image bytes read at a time (clocks
-// 31 and 32), and at the last clock.
+// both across the boundary of the eight image bytes read at a time (clocks
+// 31 to 33, TMS falling while TDI stays 1), and TMS at the last clock.
 TEST(VcdExport, WritesEveryChangeOfAnyImage)
 {
     auto image = std::make_unique<ClockImage>();
     image->bytes.fill(0);
     image->bytes[0] = 0x1D;      // clock 0: TMS 1, TDI 1; clocks 2 and 3: TDI 1
-    image->bytes[7] = 0x80;      // clock 31: TMS 1
+    image->bytes[7] = 0x88;      // clock 31: TMS 1, TDI 1
+    image->bytes[8] = 0x01;      // clock 32: TDI 1
     image->bytes[32767] = 0x80;  // clock 131071: TMS 1
     const std::string vcd = vcd_of(*image);
     const std::string head = "#0\n$dumpvars\n1!\n0\"\n0%\n1&\n$end\n"
@@ -430,10 +431,15 @@ TEST(VcdExport, WritesEveryChangeOfAnyImage)
     const std::size_t dump = vcd.find("#0\n");
     ASSERT_NE(dump, std::string::npos);
     EXPECT_EQ(vcd.substr(dump, head.size()), head);
-    const std::string lane = "#62\n0%\n1&\n#63\n1%\n#64\n0%\n0&\n#65\n1%\n#66\n0%\n#67\n";
+    const std::string lane = "#62\n0%\n1&\n1!\n#63\n1%\n#64\n0%\n0&\n#65\n1%\n#66\n0%\n0!\n#67\n";
     const std::size_t at = vcd.find("#62\n");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(vcd.substr(at, lane.size()), lane);
+    // Times that gain a digit or carry into their first.
+    for (const char* times : {"#98\n0%\n#99\n1%\n#100\n0%\n#101\n", "#198\n0%\n#199\n1%\n#200\n0%\n#201\n",
+                              "#1998\n0%\n#1999\n1%\n#2000\n0%\n#2001\n", "#9998\n0%\n#9999\n1%\n#10000\n0%\n",
+                              "#199998\n0%\n#199999\n1%\n#200000\n0%\n#200001\n1%\n#200002\n"})
+        EXPECT_NE(vcd.find(times), std::string::npos) << times;
     const std::string tail = "#262140\n0%\n#262141\n1%\n#262142\n0%\n1&\n#262143\n1%\n#262144\n0%\n#262146\n";
     ASSERT_GE(vcd.size(), tail.size());
     EXPECT_EQ(vcd.substr(vcd.size() - tail.size()), tail);

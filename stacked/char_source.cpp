@@ -53,8 +53,8 @@ int next_char_slow(CharSource& source)
 
 bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size)
 {
-    if (source.file != nullptr || source.next == source.end || source.bytes[source.next] != END_OF_FILE_MARK)
-        return false;
+    // Only the mark stops the input while bytes are held.
+    if (source.next == source.end) return false;
     mark = source.bytes + source.next;
     size = source.end - source.next;
     return true;

@@ -43,6 +43,7 @@ inline int next_char(CharSource& source)
     return next_char_slow(source);
 }
 
-// After END_OF_INPUT: true when a byte 0x1A of an in-memory source ended
-// the input; [mark, mark + size) is that byte and all that follows it unread.
+// After END_OF_INPUT: true when a byte 0x1A ended the input; [mark, mark +
+// size) is that byte and what follows it of the bytes held (of an in-memory
+// source, all of them), never read.
 bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size);

@@ -139,7 +139,6 @@ void field_reading(const Line& line, int first, std::int16_t width, std::uint32_
                    Message& reading)
 {
     reading.text[0] = '\0';
-    if (width <= 0) return;
     if (first >= line.length) {
         set_message(reading, "the line ends before its %s, which is read as 0", what);
         return;
@@ -265,9 +264,11 @@ int read_block_header(Reader& reader, BlockHeader& header)
     const LineRead read = read_line(reader, line);
     if (read != LineRead::Line) return read == LineRead::End ? -1 : 1;
     header.width_code = static_cast<std::uint8_t>(header_field(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH));
-    for (std::size_t i = 0; i < header.tag_bytes.size(); ++i)
-        header.tag_bytes[i] = static_cast<std::uint8_t>(
-            header_field(line, TAG_BYTES_AT + static_cast<int>(i) * BYTE_FIELD_LENGTH, BYTE_FIELD_LENGTH));
+    int tag_at = TAG_BYTES_AT;
+    for (std::uint8_t& tag : header.tag_bytes) {
+        tag = static_cast<std::uint8_t>(header_field(line, tag_at, BYTE_FIELD_LENGTH));
+        tag_at += BYTE_FIELD_LENGTH;
+    }
     const std::int16_t width = header.width_code >> 2;
     header.start_address = header_field(line, START_ADDRESS_AT, width);
     header.byte_count = header_field(line, START_ADDRESS_AT + width, width);

@@ -158,6 +158,7 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
     s28.type = 2, s28.length = 32, s28.header = false, s28.count = false, s28.end_type = 8, s28.start = 0x1234;
     Relay s37;
     s37.type = 3, s37.length = 255 - 5, s37.end_type = 7, s37.line_end = "\r\n";  // the longest an S3 record holds
+    s37.reversed = true;                                                             // the shortest record first
     Relay backwards;
     backwards.length = 8, backwards.reversed = true, backwards.header = false, backwards.count = false;
     Relay bytes;
@@ -165,7 +166,7 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
     const Case cases[] = {
         {"S1 records of 16 bytes, S0 and S5", s19, 1, 1, 0, 16, 16, true},
         {"S2 records of 32 bytes, S8 with a start address", s28, 0, 0, 1, 32, 32, true},
-        {"S3 records of 250 bytes and a shorter last one, S7", s37, 1, 1, 2, 32768 % 250, 250, true},
+        {"S3 records of 250 bytes and a shorter one, S7", s37, 1, 1, 2, 32768 % 250, 250, false},
         {"quorin's records from the last to the first", backwards, 0, 0, 0, 8, 8, false},
         {"records of one byte", bytes, 1, 1, 0, 1, 1, true},
     };
@@ -208,7 +209,7 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
     struct Case {
         const char* what;
         std::function<void(std::vector<std::string>&)> change;
-        std::string message;  // empty: a checksum fault at line 500
+        std::string message;
     };
     const Case cases[] = {
         {"a record given twice", [](auto& l) { l.insert(l.begin() + 101, l[3]); },
@@ -224,7 +225,15 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
         {"an S2 record at a high address",
          [](auto& l) { l.insert(l.begin() + 7, record(2, 0x10000, 3, {0}, "\n")); },
          "ERROR: line 8: bytes 10000-10000 lie outside the image's 0000-7FFF"},
-        {"a bad checksum", [](auto& l) { l[499][l[499].size() - 2] ^= 1; }, ""},
+        {"a bad checksum", [](auto& l) { l[499][l[499].size() - 2] ^= 1; },
+         "ERROR: line 500: checksum " + good[499].substr(good[499].size() - 3, 1) +
+             static_cast<char>(good[499][good[499].size() - 2] ^ 1) + ", expected " +
+             good[499].substr(good[499].size() - 3, 2)},
+        {"the last record missing", [](auto& l) { l.erase(l.end() - 3); l.erase(l.end() - 2); },
+         "ERROR: line 2049: no record gives image bytes 7FF0-7FFF"},
+        {"a type below 0", [](auto& l) { l[38] = "S 1\n"; }, "ERROR: line 39: \"S 1\" is not an S-record"},
+        {"a byte count and nothing more", [](auto& l) { l[39] = "S100\n"; },
+         "ERROR: line 40: byte count 00, too few for an S1 record's 2 address bytes"},
         {"a count that does not match", [](auto& l) { l.erase(l.begin() + 9); },
          "ERROR: line 2049: S5 record counts 2048 data records, but 2047 come before it"},
         {"a record after the end record", [](auto& l) { l.push_back(l[1]); },
@@ -262,8 +271,7 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
         auto decoded = std::make_unique<ClockImage>();
         SRecordLayout layout{};
         const std::string message = any_verdict(joined(lines), *decoded, layout);
-        if (!c.message.empty()) EXPECT_EQ(message, c.message);
-        else EXPECT_EQ(message.rfind("ERROR: line 500: checksum ", 0), 0u) << message;
+        EXPECT_EQ(message, c.message);
     }
 }
 
@@ -280,6 +288,10 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     auto decoded = std::make_unique<ClockImage>();
     SRecordLayout layout{};
     EXPECT_EQ(any_verdict(cut, *decoded, layout), "ERROR: line 100: address 0320, expected 0318");
+    // Line 2 missing: the other reader finds bytes missing at the end.
+    std::string second_cut = own;
+    second_cut.erase(LINE, LINE);
+    EXPECT_EQ(any_verdict(second_cut, *decoded, layout), "ERROR: line 2: address 0010, expected 0008");
     // Line 5 as an S2 record gives bytes that later records give again.
     std::string s2 = own;
     s2[4 * LINE + 1] = '2';

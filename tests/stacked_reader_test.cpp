@@ -146,6 +146,7 @@ TEST(StackedReader, HeaderFields)
         {"200000000001FFFF0000000C\r\n", 0x20, 0x1FFFF, 12},
         {"20A1B2C30001FFFF0000000C\r\n", 0x20, 0x1FFFF, 12, {0xA1, 0xB2, 0xC3}},  // tag bytes, read and not used
         {"200000000000000018\n", 0x20, 0, 0x180},          // the line feed is one more zero digit
+        {"200000000000000018\r\n", 0x20, 0, 0x180},        // so is a CR LF, read as one line feed
         {"200000000000000018", 0x20, 0, 0x18},             // not at the end of the file
         {"200000000000001\r0000000C\n", 0x20, 0x10, 12},   // a lone CR is a zero digit
         {std::string("2000000000\0" "000010000000C\n", 25), 0x20, 0, 12},  // NUL ends its own field only

@@ -27,13 +27,14 @@ constexpr char SVF_SIR[] = "SIR";
 constexpr char SVF_SDR[] = "SDR";
 
 // A header, a trailer or a scan command's name and length: "HIR 12", "SDR 286".
-constexpr std::size_t PREFIX_ROOM = 16;
+constexpr std::size_t PREFIX_ROOM = sizeof "SDR 4294967295";
 
 // Worst-case characters of one command with `length` bits: its prefix, TDI,
 // TDO and MASK values and the words between them.
 constexpr std::size_t command_room(std::int32_t length)
 {
-    return PREFIX_ROOM + 3 * ((static_cast<std::size_t>(length) + 3) / 4) + 32;
+    return PREFIX_ROOM + sizeof SVF_TDI + sizeof SVF_TDO + sizeof SVF_MASK + sizeof SVF_CLOSE +
+           3 * ((static_cast<std::size_t>(length) + 3) / 4);
 }
 
 // `length` levels as hex, most significant digit first; the first level is
@@ -53,7 +54,7 @@ char* put_prefix(char* at, const char* name, std::int32_t length)
 {
     at = put_text(at, name);
     *at++ = ' ';
-    char digits[12];
+    char digits[sizeof "4294967295"];
     int count = 0;
     auto value = static_cast<std::uint32_t>(length);
     do {
@@ -76,7 +77,7 @@ bool any_bit(const ScanVector& scan)
 // so each kind of scan's text is made once.
 struct CheckText {
     std::size_t size;
-    char text[2 * SCAN_VECTOR_WORDS * 16 + 16];
+    char text[sizeof SVF_TDO + sizeof SVF_MASK + 2 * 2 * sizeof(ScanVector::tdo)];  // two hex digits a byte
 };
 
 CheckText check_text(const ScanVector& part)
@@ -163,7 +164,7 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
     const ScanChecks checks{options.check_tdo, options.check_tdo};
     put_comment(out, source_name);
     if (options.tck_hz != 0) {
-        char frequency[48];
+        char frequency[sizeof "FREQUENCY 4294967295 HZ;\n"];
         const int size = std::snprintf(frequency, sizeof frequency, SVF_FREQUENCY, options.tck_hz);
         put(out, frequency, static_cast<std::size_t>(size));
     }

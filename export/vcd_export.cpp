@@ -207,10 +207,11 @@ char* put_words(char* at, std::uint64_t low, std::uint64_t high)
     return at;
 }
 
-// Every clock's two edges and its changes at most, with room for the
-// whole-word copies past the end.
-constexpr std::size_t BODY_ROOM = static_cast<std::size_t>(CLOCK_COUNT) * (2 * (EDGE_ROOM - 5) + 6) + 2 * EDGE_ROOM;
-constexpr std::size_t VCD_ROOM = sizeof VCD_HEADER + 4 * 3 + sizeof VCD_DUMP_END + BODY_ROOM;
+// The most one clock writes, its two edges at the longest time and both
+// changes; every clock's, with room for the whole-word copies past the end.
+constexpr std::size_t MAX_CLOCK_TEXT = sizeof "#262143\n0%\n1&\n1!\n#262143\n1%\n" - 1;
+constexpr std::size_t BODY_ROOM = static_cast<std::size_t>(CLOCK_COUNT) * MAX_CLOCK_TEXT + 2 * EDGE_ROOM;
+constexpr std::size_t VCD_ROOM = sizeof VCD_HEADER + sizeof "0!\n0\"\n0%\n0&\n" + sizeof VCD_DUMP_END + BODY_ROOM;
 
 } // namespace
 

@@ -181,6 +181,18 @@ TEST(ExportGolden, OnlyAScansOwnLevelsReachTheFile)
     EXPECT_EQ(exported(Kind::Svf, options_for("3,T,2", true), dirty), svf_chain_checked());
     EXPECT_EQ(exported(Kind::Xsvf, options_for("T", true), dirty), xsvf_alone_checked());
     EXPECT_EQ(exported(Kind::Xsvf, options_for("3,T,2", true), dirty), xsvf_chain_checked());
+
+    // Nor do the entries of a chain past its devices.
+    ExportOptions junk = options_for("T", true, 1000000);
+    for (std::size_t d = 1; d < junk.chain.ir_lengths.size(); ++d) junk.chain.ir_lengths[d] = 9;
+    EXPECT_EQ(exported(Kind::Xsvf, junk, one_word()), xsvf_alone_checked());
+    OutBuffer out;
+    put_tck_timing(out, *one_word().recording, junk);
+    // 11 reset and idle clocks, 2 * (4 + 6) instruction clocks, 4 * (286 + 8 + 5) data clocks.
+    const std::string last = "at TCK 1 MHz: the XSVF takes 1.227 ms (1227 clocks)\n";
+    ASSERT_GE(out.size, last.size());
+    EXPECT_EQ(std::string(out.data, out.size).substr(out.size - last.size()), last);
+    release(out);
 }
 
 // The SVF names its source in its opening comment, every control character

@@ -8,7 +8,8 @@
 
 #include "frame_layout.h"
 
-constexpr int FRAME_WORDS = 5;  // 320 bits: the frame and up to 3 bits of phase
+// The frame and up to three clocks of phase before it, in 64-bit words.
+constexpr int FRAME_WORDS = (FRAME_LENGTH + 3 + 63) / 64;
 using FrameBits = std::array<std::uint64_t, FRAME_WORDS>;
 
 constexpr bool frame_level(const FrameBits& bits, int offset)

@@ -6,12 +6,11 @@
 
 namespace {
 
-// ORs `levels` (at most 16 bits) into the frame from `offset` on.
+// ORs a chunk's `levels` into the frame from `offset` on; no chunk of the
+// layout crosses a word of FrameBits (checked below).
 constexpr void put_bits(FrameBits& bits, int offset, std::uint64_t levels)
 {
-    const int shift = offset % 64;
-    bits[offset / 64] |= levels << shift;
-    if (shift > 48) bits[offset / 64 + 1] |= levels >> (64 - shift);
+    bits[offset / 64] |= levels << (offset % 64);
 }
 
 constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
@@ -71,14 +70,17 @@ constexpr bool chunks_fit_the_layout()
     for (const FrameGroup& group : FRAME_LAYOUT) {
         if (!is_field(group.cell)) continue;
         if (group.count % 8 != 0 || group.step < 1 || 7 * group.step >= 16) return false;
-        for (int first = 0; first < group.count; first += 8)
+        for (int first = 0; first < group.count; first += 8) {
+            const int base = group.first + first * group.step;
+            if (base % 64 + 7 * group.step >= 64) return false;  // within one word
             for (int i = 0; i < 8; ++i)
                 if (source_bit(group, first + i) / 8 != source_bit(group, first) / 8) return false;
+        }
     }
     return true;
 }
 
-static_assert(chunks_fit_the_layout(), "field groups split into whole source bytes");
+static_assert(chunks_fit_the_layout(), "field groups split into whole source bytes, each within one word");
 constexpr std::array<FieldChunk, FIELD_CHUNKS> FIELD_CHUNK_LEVELS = make_field_chunks();
 
 inline FrameBits levels_of_frame(const WordEntry& entry, std::int16_t index, FrameKind kind)

@@ -103,6 +103,14 @@ TEST(PatternWriters, FillTmsToEnd)
     EXPECT_EQ(g->image.bytes[9], 0xCC);  // TDI untouched
     for (std::size_t k = 10; k < g->image.bytes.size(); ++k) ASSERT_EQ(g->image.bytes[k], 0xF0) << k;
     expect_guards_intact(*g);
+
+    // From before the image: every clock of it, and nothing before it.
+    g->image.bytes.fill(0);
+    position = -6;
+    fill_tms_to_end(g->image, position);
+    EXPECT_EQ(position, CLOCK_COUNT);
+    for (std::size_t k = 0; k < g->image.bytes.size(); ++k) ASSERT_EQ(g->image.bytes[k], 0xF0) << k;
+    expect_guards_intact(*g);
 }
 
 TEST(PatternWriters, WriteNothingOutsideTheImage)

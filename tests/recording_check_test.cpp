@@ -42,7 +42,35 @@ std::string verdict(const std::string& text)
     if (!read_records(text, *image, why)) return why;
     auto recording = std::make_unique<DecodedRecording>();
     Message message{};
-    return check_recording(*image, *recording, message) ? "" : message.text;
+    const bool good = check_recording(*image, *recording, message);
+    // The quick road alone gives the same verdict: it takes every good
+    // recording, so a fault in it cannot hide behind the replay.
+    auto quick = std::make_unique<DecodedRecording>();
+    EXPECT_EQ(decode_if_exact(*image, *quick), good);
+    return good ? "" : message.text;
+}
+
+// A stream that resets, walks to Shift-IR and shifts `levels` as its first
+// instruction, then exits and holds TMS high to the end.
+void first_instruction_of(ClockImage& image, const std::string& levels)
+{
+    image = ClockImage{};
+    std::int32_t position = 0;
+    put_tms_pattern("11111111" "0" "1100", image, position);
+    put_tdi_pattern(levels.c_str(), image, position);
+    put_tms_pattern("110", image, position);
+    fill_tms_to_end(image, position);
+}
+
+// Two word cycles and the fill, without the closing frame.
+void without_the_closing_frame(ClockImage& image)
+{
+    const WordTable table = two_words();
+    image = ClockImage{};
+    std::int32_t position = 0;
+    emit_preamble(table, image, position);
+    for (std::int16_t w = 0; w < 2; ++w) emit_word_cycle(w, table, image, position);
+    fill_tms_to_end(image, position);
 }
 
 void set_level(ClockImage& image, std::int32_t clock, bool tms, bool level)
@@ -137,6 +165,13 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
         {"no reset at the end",
          [](ClockImage& image) { for (std::int32_t c = 1775; c < CLOCK_COUNT; ++c) set_level(image, c, TMS, false); },
          "ERROR: clock 131071: the recording ends in Run-Test/Idle, expected to be held in Test-Logic-Reset"},
+        {"an instruction of 32 levels", [](ClockImage& image) { first_instruction_of(image, "10101010101010101010101010101010"); },
+         "ERROR: clocks 13-44: instruction 10101010101010101010101010101010, expected 0001"},
+        {"an instruction of 33 levels", [](ClockImage& image) { first_instruction_of(image, std::string(33, '1')); },
+         "ERROR: clocks 13-45: the instruction scan shifts 33 levels, expected 0001"},
+        {"no closing frame", without_the_closing_frame,
+         "ERROR: clock 1481: 7 scans in all, expected two instructions, the preamble frame, a setup and a strobe "
+         "frame for every word and the closing frame"},
         {"reset only by the fill", [](ClockImage& image) { image.bytes[0] = 0; },
          "ERROR: clock 1777: 0 scans in all, expected two instructions, the preamble frame, a setup and a strobe "
          "frame for every word and the closing frame"},
@@ -227,6 +262,7 @@ TEST(RecordingCheck, RoundTripOfGoodRecordings)
         auto recording = std::make_unique<DecodedRecording>();
         Message message{};
         ASSERT_TRUE(check_recording(*image, *recording, message)) << message.text;
+        EXPECT_TRUE(decode_if_exact(*image, *std::make_unique<DecodedRecording>()));
         ASSERT_EQ(recording->word_count, n);
         ASSERT_EQ(recording->scan_count, scan_count(n));
         for (int i = 0; i < n; ++i) {

@@ -299,6 +299,14 @@ bool explain(const ClockImage& image, const TapWalk& walk, DecodedRecording& rec
 
 } // namespace
 
+bool decode_if_exact(const ClockImage& image, DecodedRecording& recording)
+{
+    auto* written = static_cast<ClockImage*>(std::malloc(sizeof(ClockImage)));
+    const bool exact = written != nullptr && decode_if_exact(image, recording, *written);
+    std::free(written);
+    return exact;
+}
+
 bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message)
 {
     auto* written = static_cast<ClockImage*>(std::malloc(sizeof(ClockImage)));

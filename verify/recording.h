@@ -40,3 +40,10 @@ struct DecodedRecording {
 // with "ERROR: clock N: ..." or "ERROR: clocks A-B: ..." in `message` at the
 // first fault.
 bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message);
+
+// The quick road of the check alone, a seam for the tests: true when the
+// image is exactly what quorin writes for the words found where a recording
+// of N words holds them, with `recording` filled as check_recording fills it.
+// check_recording takes it first and replays the clocks only when it fails,
+// so a fault here would cost time and no verdict.
+bool decode_if_exact(const ClockImage& image, DecodedRecording& recording);

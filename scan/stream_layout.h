@@ -214,6 +214,7 @@ constexpr std::int32_t SETUP_FRAME_IN_CYCLE_AT = WORD_CYCLE_SCANS[SETUP_IN_CYCLE
 constexpr std::int32_t STROBE_FRAME_IN_CYCLE_AT = WORD_CYCLE_SCANS[STROBE_IN_CYCLE].at;
 constexpr std::int32_t setup_frame_at(std::int32_t word) { return word_cycle_at(word) + SETUP_FRAME_IN_CYCLE_AT; }
 constexpr std::int32_t strobe_frame_at(std::int32_t word) { return word_cycle_at(word) + STROBE_FRAME_IN_CYCLE_AT; }
+constexpr std::int32_t PREAMBLE_FRAME_AT = PREAMBLE_SCANS[scan_with_role(PREAMBLE_SCANS, ScanRole::PreambleFrame)].at;
 constexpr std::int32_t closing_frame_at(std::int32_t words) { return scan_place(scan_count(words) - 1, words).first; }
 
 // What the scan of each role shifts.
@@ -308,7 +309,7 @@ constexpr int MAX_WORDS =
     (CLOCK_COUNT - PREAMBLE_CLOCKS - POSTAMBLE_CLOCKS - RESET_CLOCKS_FROM_IDLE) / WORD_CYCLE_CLOCKS;
 constexpr int MAX_SCANS = scan_count(MAX_WORDS);
 
-static_assert(scan_place(0, 1).first == 13 && scan_place(1, 1).first == 22 && scan_place(2, 1).first == 314 &&
+static_assert(scan_place(0, 1).first == 13 && PREAMBLE_FRAME_AT == 22 && scan_place(2, 1).first == 314 &&
                   PREAMBLE_CLOCKS == 320 && WORD_CYCLE_CLOCKS == 582 && POSTAMBLE_CLOCKS == 291 &&
                   setup_frame_at(0) == 323 && strobe_frame_at(0) == 614 && closing_frame_at(1) == 905 &&
                   RESET_CLOCKS_FROM_IDLE == 3 && MAX_WORDS == 224,

@@ -36,6 +36,7 @@
 #include "srecord_writer.h"
 #include "stream_sequencer.h"
 #include "svf_export.h"
+#include "timing.h"
 #include "vcd_export.h"
 #include "word_table.h"
 #include "xsvf_export.h"

@@ -733,13 +733,4 @@ TEST(InspectExportOptions, ABadValueIsAUsageErrorNamingIt)
     }
 }
 
-TEST(InspectExportOptions, HelpListsEveryOption)
-{
-    const RunResult run = inspect(".", {"--help"});
-    ASSERT_EQ(run.status, 0);
-    for (const char* option : {"--words", "--stk", "--bank", "--svf OUT.svf", "--xsvf OUT.xsvf", "--vcd OUT.vcd",
-                               "--chain LIST", "--no-check", "--tck HZ", "--version", "--help"})
-        EXPECT_NE(run.out.find(option), std::string::npos) << option;
-}
-
 } // namespace

@@ -288,10 +288,21 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     auto decoded = std::make_unique<ClockImage>();
     SRecordLayout layout{};
     EXPECT_EQ(any_verdict(cut, *decoded, layout), "ERROR: line 100: address 0320, expected 0318");
-    // Line 2 missing: the other reader finds bytes missing at the end.
-    std::string second_cut = own;
-    second_cut.erase(LINE, LINE);
-    EXPECT_EQ(any_verdict(second_cut, *decoded, layout), "ERROR: line 2: address 0010, expected 0008");
+    // Line 2 or 19 missing: the other reader finds bytes missing at the end.
+    for (const std::size_t line : {2u, 19u}) {
+        std::string missing = own;
+        missing.erase((line - 1) * LINE, LINE);
+        char message[64];
+        std::snprintf(message, sizeof message, "ERROR: line %zu: address %04zX, expected %04zX", line, line * 8,
+                      (line - 1) * 8);
+        EXPECT_EQ(any_verdict(missing, *decoded, layout), message);
+    }
+    // Cut where a record would begin, by a prefix of the S9 record or by a
+    // last line that is not the S9 record: both without a line feed.
+    EXPECT_EQ(any_verdict(own.substr(0, 99 * LINE) + "S9", *decoded, layout),
+              "ERROR: line 100: \"S9\" has no line feed; lines end with CR LF or LF");
+    EXPECT_EQ(any_verdict(own.substr(0, 4096 * LINE) + "S9030001FB", *decoded, layout),
+              "ERROR: line 4097: \"S9030001FB\" has no line feed; lines end with CR LF or LF");
     // Line 5 as an S2 record gives bytes that later records give again.
     std::string s2 = own;
     s2[4 * LINE + 1] = '2';

@@ -2,9 +2,11 @@
 // plainly says, at its line, with the words read exactly as quorin reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "report.h"
 #include "stacked_check.h"
 #include "stacked_reader.h"
 
@@ -38,6 +40,7 @@ TEST(StackedCheck, FilesReadAsTheirTextSaysHaveNoFindings)
             "200000000000400000000006\n000000000001\n",  // a line of 255 characters, its line feed included
         "0C000000ABC006\n000000000001\n",                                                        // W = 3
         "24000000000000001000000006\n000000000001\n",     // W = 9, the digit before the last 8 a 0
+        "200000000000300000000006  \t\r\n000000000001\n",  // a header's trailing blanks
         "200000000000000000000006\n1234 56",               // short tokens, no line feed
     };
     for (const std::string& input : clean) {
@@ -104,6 +107,10 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         {"no words, only text", "; nothing yet\r\n",
          "1: read as the header of a block without words: \"; nothing yet\"\n"
          "0: no program words: quorin refuses the file\n"},
+        {"text after a block of one word", "200000000000000000000006\n000000000001\n; end\n",
+         "3: text after the last block, never read as words: \"; end\"\n"},
+        {"nine digits, the first a 0", "24000000010000000000000006\n000000000001\n",
+         "2: address 0x10000000 has more bits than the 24 a frame carries: the word is written at 000000\n"},
         {"a header cut before its byte count", BLOCK + "2000000000000100",
          "4: text after the last block, never read as words: \"2000000000000100\"\n"},
     };
@@ -111,6 +118,27 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(findings_of(c.input), c.findings);
     }
+}
+
+// Notes beyond what the list holds are counted, and said in one line.
+TEST(StackedCheck, NotesBeyondTheListAreCounted)
+{
+    std::string input = "200000000000000000000601\n";  // 256 words and a byte over
+    for (int i = 0; i < 256; ++i) input += "0x12 0x345678 more\n";
+    const auto check = std::make_unique<StackedCheck>();
+    EXPECT_FALSE(check_stacked_bytes(input.data(), input.size(), 0, *check));
+    EXPECT_EQ(check->findings.count, MAX_STACKED_NOTES);
+    // One reading past the reader's list, and the word count's finding.
+    EXPECT_EQ(check->findings.dropped, 2);
+    EXPECT_EQ(check->words, 256);
+    OutBuffer out;
+    put_stacked_findings(out, "x.stk", check->findings);
+    const std::string text(out.data, out.size);
+    release(out);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "x.stk:1: the byte count 0x601 is not a multiple of 6: 256 data lines are read, the last byte dropped\n");
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "x.stk: and 2 more findings\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), MAX_STACKED_NOTES + 1);
 }
 
 TEST(StackedCheck, MoreWordsThanTheImageHoldsIsAFinding)

@@ -290,14 +290,6 @@ static_assert(walks_as_named(PREAMBLE_PIECES, TapState::TestLogicReset, TapState
                   walks_as_named(POSTAMBLE_PIECES, TapState::RunTestIdle, TapState::RunTestIdle),
               "every walk reaches the state it names");
 
-// Clocks of TMS 1 that take the controller from `state` to Test-Logic-Reset.
-constexpr std::int32_t clocks_to_reset(TapState state)
-{
-    std::int32_t clocks = 0;
-    for (; state != TapState::TestLogicReset; ++clocks) state = next_tap_state(state, true);
-    return clocks;
-}
-
 // The fill after the postamble, and the clock of it that enters
 // Test-Logic-Reset, from which TMS holds it there to the end.
 constexpr std::int32_t RESET_CLOCKS_FROM_IDLE = clocks_to_reset(TapState::RunTestIdle);

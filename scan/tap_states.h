@@ -74,16 +74,20 @@ constexpr std::int32_t tap_path_clocks(TapState from, TapState to)
     return clocks[static_cast<std::size_t>(to)];
 }
 
+// Clocks of TMS 1 that take the controller from `state` to Test-Logic-Reset.
+constexpr std::int32_t clocks_to_reset(TapState state)
+{
+    std::int32_t clocks = 0;
+    for (; state != TapState::TestLogicReset; ++clocks) state = next_tap_state(state, true);
+    return clocks;
+}
+
 // The clocks of TMS 1 that bring the farthest state to Test-Logic-Reset:
 // what resets a controller whose state is not known.
 constexpr std::int32_t most_clocks_to_reset()
 {
     std::int32_t most = 0;
-    for (int s = 0; s < TAP_STATES; ++s) {
-        std::int32_t clocks = 0;
-        for (TapState state = static_cast<TapState>(s); state != TapState::TestLogicReset; ++clocks)
-            state = next_tap_state(state, true);
-        if (clocks > most) most = clocks;
-    }
+    for (int s = 0; s < TAP_STATES; ++s)
+        if (clocks_to_reset(static_cast<TapState>(s)) > most) most = clocks_to_reset(static_cast<TapState>(s));
     return most;
 }

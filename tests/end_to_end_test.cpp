@@ -24,8 +24,6 @@ const std::string USAGE =
     "           \"marlik -a ARCH_NAME -f B |-ram| -pm ROOT_NAME\"\n"
     "             BANK_ADDR = start address of PM Bank 1, in hex\n";
 
-const std::string TWO_WORDS = "200000000001FFFF0000000C\r\n123456789ABC\r\n0FED CBA98765\r\n";
-
 std::vector<std::string> entries(const std::string& dir)
 {
     std::vector<std::string> names;

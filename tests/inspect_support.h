@@ -8,9 +8,6 @@
 
 #include "test_support.h"
 
-// Two words, one in each bank with BANK_ADDR 20000.
-inline const std::string TWO_WORDS = "200000000001FFFF0000000C\r\n123456789ABC\r\n0FED CBA98765\r\n";
-
 inline RunResult inspect(const std::string& dir, std::vector<std::string> args)
 {
     args.insert(args.begin(), QUORIN_INSPECT_BINARY);

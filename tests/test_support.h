@@ -14,6 +14,9 @@
 #include "tap_states.h"
 #include "word_table.h"
 
+// Two words, one in each bank with BANK_ADDR 20000.
+inline const std::string TWO_WORDS = "200000000001FFFF0000000C\r\n123456789ABC\r\n0FED CBA98765\r\n";
+
 // The words of a stacked file held in memory.
 WordTable read_words(std::string bytes, std::uint32_t bank_address);
 

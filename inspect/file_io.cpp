@@ -18,6 +18,24 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+// What a read into `buffer`, one byte longer than the bound, comes to: the
+// bytes handed to the caller, or the buffer freed and the fault.
+ReadResult finish_read(char* buffer, std::size_t got, std::size_t limit, bool failed, char*& bytes,
+                       std::size_t& size)
+{
+    if (failed || got > limit) {
+        std::free(buffer);
+        return failed ? ReadResult::CantRead : ReadResult::TooLarge;
+    }
+    bytes = buffer;
+    size = got;
+    return ReadResult::Read;
+}
+
+} // namespace
+
 #ifdef _WIN32
 
 namespace {
@@ -33,14 +51,7 @@ ReadResult read_stream(std::FILE* file, std::size_t limit, char*& bytes, std::si
         if (n == 0) break;
         got += n;
     }
-    const bool failed = std::ferror(file) != 0;
-    if (failed || got > limit) {
-        std::free(buffer);
-        return failed ? ReadResult::CantRead : ReadResult::TooLarge;
-    }
-    bytes = buffer;
-    size = got;
-    return ReadResult::Read;
+    return finish_read(buffer, got, limit, std::ferror(file) != 0, bytes, size);
 }
 
 FileId handle_id(HANDLE handle)
@@ -123,13 +134,7 @@ ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, s
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (failed || got > limit) {
-        std::free(buffer);
-        return failed ? ReadResult::CantRead : ReadResult::TooLarge;
-    }
-    bytes = buffer;
-    size = got;
-    return ReadResult::Read;
+    return finish_read(buffer, got, limit, failed, bytes, size);
 }
 
 FileId stat_id(const struct stat& info)

@@ -148,10 +148,9 @@ void put_comment(OutBuffer& out, const char* source_name)
     if (name == nullptr) return;
     // A line end or other control character would end the comment and
     // leave the rest of the name to be read as commands.
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = source_name[i];
-        name[i] = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    }
+    char* at = name;
+    for (const char* c = source_name; *c != '\0'; ++c)
+        *at++ = static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F ? '?' : *c;
     out.size += size;
     put(out, SVF_COMMENT_END);
 }

@@ -7,6 +7,10 @@
 QuotedArgument quote_argument(const char* bytes, std::size_t size)
 {
     QuotedArgument quoted{};
+    if (size == 0) {  // shown, so that the message does not seem to lack a word
+        std::memcpy(quoted.text, "''", 3);
+        return quoted;
+    }
     std::size_t length = 0;
     for (std::size_t i = 0; i < size; ++i) {
         // One byte at a time through the one escaping rule, so that a value

@@ -16,6 +16,7 @@ struct QuotedArgument {
 
 // `size` bytes of `bytes`: every byte as quote_bytes shows it but the
 // backslash, which is shown as itself (a path separator), as many as fit
-// in ARGUMENT_QUOTE_LIMIT characters, then "..." when some were left out.
+// in ARGUMENT_QUOTE_LIMIT characters, then "..." when some were left out;
+// empty text as ''.
 QuotedArgument quote_argument(const char* bytes, std::size_t size);
 QuotedArgument quote_argument(const char* text);  // NUL-terminated

@@ -126,8 +126,10 @@ ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, s
         std::free(buffer);
         return ReadResult::NoWriter;
     }
-    bool failed = flags < 0 || ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0);
-    while (!failed && got <= limit) {
+    if (flags < 0 || ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+        return finish_read(buffer, got, limit, true, bytes, size);
+    bool failed = false;
+    while (got <= limit) {
         const ssize_t n = read(fd, buffer + got, limit + 1 - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) failed = true;

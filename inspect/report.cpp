@@ -270,7 +270,7 @@ void put_stacked_findings(OutBuffer& out, const char* name, const StackedNotes& 
         at = put_text(at, name, name_length);
         at = put_text(at, ": and ");
         at = put_decimal(at, findings.dropped);
-        at = put_text(at, " more findings\n");
+        at = put_text(at, findings.dropped == 1 ? " more finding\n" : " more findings\n");
     }
     out.size += static_cast<std::size_t>(at - start);
 }

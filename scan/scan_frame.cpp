@@ -96,9 +96,8 @@ inline FrameBits levels_of_frame(const WordEntry& entry, std::int16_t index, Fra
                                                                  : data;
         put_bits(bits, chunk.base, chunk.levels[source >> (8 * chunk.source_byte) & 0xFF]);
     }
-    const int bank = entry.bank_flag == 0 ? 0 : 1;
     for (const int offset : {BANK_SELECT_0_AT, BANK_SELECT_1_AT, STROBE_AT})
-        if (select_level(offset, kind, bank)) set_frame_level(bits, offset);
+        if (select_level(offset, kind, entry.bank_flag)) set_frame_level(bits, offset);
     return bits;
 }
 

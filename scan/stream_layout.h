@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "clock_image.h"
 #include "frame_layout.h"
@@ -32,9 +33,7 @@ constexpr std::int32_t clocks_of(const char (&)[N])
 
 constexpr std::int32_t pattern_length(const char* pattern)
 {
-    std::int32_t n = 0;
-    while (pattern[n] != '\0') ++n;
-    return n;
+    return static_cast<std::int32_t>(std::string_view(pattern).size());
 }
 
 constexpr std::int32_t INSTRUCTION_LENGTH = clocks_of(TDI_FIRST_INSTRUCTION);
@@ -160,6 +159,7 @@ constexpr int CLOSING_SCANS = scans_in(POSTAMBLE_PIECES);
 constexpr std::array<PieceScan, FIRST_WORD_SCAN> PREAMBLE_SCANS = scans_of<FIRST_WORD_SCAN>(PREAMBLE_PIECES);
 constexpr std::array<PieceScan, SCANS_PER_WORD> WORD_CYCLE_SCANS = scans_of<SCANS_PER_WORD>(WORD_CYCLE_PIECES);
 constexpr std::array<PieceScan, CLOSING_SCANS> POSTAMBLE_SCANS = scans_of<CLOSING_SCANS>(POSTAMBLE_PIECES);
+static_assert(CLOSING_SCANS == 1, "the postamble shifts one scan, the closing frame, as scan_place assumes");
 
 constexpr std::int32_t PREAMBLE_CLOCKS = clocks_of(PREAMBLE_PIECES);
 constexpr std::int32_t WORD_CYCLE_CLOCKS = clocks_of(WORD_CYCLE_PIECES);
@@ -182,9 +182,9 @@ constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t word, std::int3
     return {scan.piece->role, word, from + scan.at, shift_length(*scan.piece)};
 }
 
-// Scan `scan` of a recording of `words` words (1 or more). A scan past the
-// last is placed as the last, so that a walk that finds too many can still
-// ask what it expected of each.
+// Scan `scan` of a recording of `words` words (1 or more). Every scan after
+// the words is placed as the closing frame, the last, so that a walk that
+// finds too many can still ask what it expected of each.
 constexpr ScanPlace scan_place(int scan, int words)
 {
     if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, 0);
@@ -193,9 +193,7 @@ constexpr ScanPlace scan_place(int scan, int words)
         const int n = (scan - FIRST_WORD_SCAN) % SCANS_PER_WORD;
         return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, word_cycle_at(word));
     }
-    const int after = scan - FIRST_WORD_SCAN - SCANS_PER_WORD * words;
-    const int n = after < CLOSING_SCANS ? after : CLOSING_SCANS - 1;
-    return place_of(POSTAMBLE_SCANS[static_cast<std::size_t>(n)], words - 1, word_cycle_at(words));
+    return place_of(POSTAMBLE_SCANS[0], words - 1, word_cycle_at(words));
 }
 
 template <std::size_t N>

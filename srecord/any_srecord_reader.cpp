@@ -125,9 +125,9 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
     reading.record_fault = false;
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
-    if (end > IMAGE_BYTES) {
+    if (record.data_bytes > 0 && end > IMAGE_BYTES) {  // a record of no bytes gives none outside
         set_message(error, "ERROR: line %zu: bytes %X-%llX lie outside the image's 0000-7FFF", number,
-                    record.address, static_cast<unsigned long long>(end - (record.data_bytes > 0 ? 1 : 0)));
+                    record.address, static_cast<unsigned long long>(end - 1));
         return false;
     }
     for (std::size_t i = 0; i < record.data_bytes; ++i) {

@@ -47,6 +47,7 @@ TEST(CommandLine, AValueFollowsItsOptionOrAnEqualsSign)
         {"--stk", &CommandLine::stk, "s=1.stk", {"--bank", "0"}},  // an `=` in a value stays in it
         {"--check-stk", &CommandLine::check_stk, "c.stk", {}},
         {"--bank", &CommandLine::bank, "2000h", {"--stk", "s.stk"}},
+        {"--bank", &CommandLine::bank, "", {"--stk", "s.stk"}},  // no file name: read as quorin reads it, 0
         {"--svf", &CommandLine::svf, "o.svf", {}},
         {"--xsvf", &CommandLine::xsvf, "-", {}},
         {"--vcd", &CommandLine::vcd, "=.vcd", {}},
@@ -118,13 +119,16 @@ TEST(CommandLine, EachUsageErrorSaysWhatIsWrong)
         {{"--help=1"}, "--help takes no value"},
         {{"x.s0", "--svf"}, "--svf needs a value"},
         {{"--svf=", "x.s0"}, "--svf needs a file name"},
+        {{"--xsvf=", "x.s0"}, "--xsvf needs a file name"},
+        {{"--vcd", "", "x.s0"}, "--vcd needs a file name"},
+        {{"--check-stk="}, "--check-stk needs a file name"},
         {{"--stk", "", "--bank", "0", "x.s0"}, "--stk needs a file name"},
         {{"a.s0", "b\x7F.s0"}, "more than one recording: b\\x7F.s0"},
         {{"a.s0", "C:\\rev b\\x1B.s0"}, "more than one recording: C:\\rev b\\x1B.s0"},
         {{"--stk", "a.stk", "x.s0"}, "--stk and --bank go together"},
         {{"--bank", "2000", "x.s0"}, "--stk and --bank go together"},
         {{"--stk", "-", "--bank", "0", "-"}, "standard input (-) can be read only once"},
-        {{"--tck=", "x.s0"}, "--tck : not a frequency; give hertz as 1000000, 1M or 500k"},
+        {{"--tck=", "x.s0"}, "--tck '': not a frequency; give hertz as 1000000, 1M or 500k"},
         {{"--tck", "1\nM", "x.s0"}, "--tck 1\\x0AM: not a frequency; give hertz as 1000000, 1M or 500k"},
         {{"--chain=8,T,T", "x.s0"}, "--chain 8,T,T: two Ts (devices 2 and 3); exactly one device is the target"},
         // Cut short and escaped, the reason still whole at the end.
@@ -169,7 +173,7 @@ TEST(CommandLine, ABankAddressThatIsNotPlainHexGetsANote)
         EXPECT_FALSE(is_plain_hex(text.c_str()));
         Message note{};
         ASSERT_TRUE(bank_note(text.c_str(), note));
-        std::string shown = text == "20\x1B" ? "20\\x1B" : text;
+        std::string shown = text == "20\x1B" ? "20\\x1B" : text.empty() ? "''" : text;
         EXPECT_EQ(std::string(note.text), "note: --bank " + shown + " is read as " + value +
                                               ", as quorin reads BANK_ADDR; plain hex is 2000 or 0x2000");
     }

@@ -612,7 +612,7 @@ TEST(TckValue, ReadsHertzWithOrWithoutAMultiplier)
 TEST(TckValue, RefusesAnythingElseNamingTheValue)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "--tck : not a frequency; give hertz as 1000000, 1M or 500k"},
+        {"", "--tck '': not a frequency; give hertz as 1000000, 1M or 500k"},
         {"1.5M", "--tck 1.5M: not a frequency; give hertz as 1000000, 1M or 500k"},
         {"1MHz", "--tck 1MHz: not a frequency; give hertz as 1000000, 1M or 500k"},
         {"1m", "--tck 1m: not a frequency; give hertz as 1000000, 1M or 500k"},

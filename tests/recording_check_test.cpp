@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame_decode.h"
 #include "recording.h"
 #include "srecord_writer.h"
 #include "stream_sequencer.h"
@@ -126,6 +127,28 @@ struct ImageFault {
     const char* message;
 };
 
+// How two frames differ: every offset counted, in every word of the frame,
+// the first two named.
+TEST(RecordingCheck, FramesDifferAtEachOffsetCounted)
+{
+    const struct {
+        std::vector<int> offsets;
+        int first, second;
+    } cases[] = {
+        {{}, -1, -1}, {{0}, 0, -1}, {{285}, 285, -1}, {{0, 1, 64}, 0, 1}, {{63, 64, 128, 192, 256, 285}, 63, 64},
+    };
+    for (const auto& c : cases) {
+        FrameBits a{};
+        for (int k = 0; k < 286; ++k) set_frame_level(a, k);
+        FrameBits b = a;
+        for (const int offset : c.offsets) b[static_cast<std::size_t>(offset / 64)] ^= std::uint64_t{1} << offset % 64;
+        const FrameDifference d = frame_difference(a, b);
+        EXPECT_EQ(d.count, static_cast<int>(c.offsets.size()));
+        EXPECT_EQ(d.first, c.first);
+        EXPECT_EQ(d.second, c.second);
+    }
+}
+
 TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
 {
     const WordTable table = two_words();
@@ -146,6 +169,8 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
          "ERROR: clocks 321-609: the data scan shifts no level, expected 286"},
         {"fixed cell", [](ClockImage& image) { set_level(image, 22 + 38, TDI, true); },
          "ERROR: clocks 22-307: offset 38 is 1, expected its fixed 0"},
+        {"fixed cell low", [](ClockImage& image) { set_level(image, 22 + 30, TDI, false); },
+         "ERROR: clocks 22-307: offset 30 is 0, expected its fixed 1"},
         {"setup frame with the strobe low", [](ClockImage& image) { set_level(image, 323 + 275, TDI, false); },
          "ERROR: clocks 323-608: setup frame of word 0 has a bank select or the strobe at 0, expected all three at 1"},
         {"setup frame with a bank select low", [](ClockImage& image) { set_level(image, 905 + 4, TDI, false); },

@@ -80,6 +80,11 @@ TEST(Report, RecordsInAnotherLayout)
          "good\n"
          "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: records out of address order; the "
          "image is the same\n"},
+        {{false, 0, 0, {4095, 1, 1}, {8, 0, 8}, {8, 0, 8}, true, '9', 0},
+         "records: 4095 S1 records of 8 bytes, 1 S2 record of 0 bytes, 1 S3 record of 8 bytes and the S9 record; "
+         "each byte of 0000-7FFF given once, checksums good\n"
+         "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record: S2 records, S3 records, records of 0 "
+         "to 8 bytes; the image is the same\n"},
         {{false, 0, 0, {0, 0, 32768}, {0, 0, 1}, {0, 0, 1}, true, '8', 0},
          "records: 32768 S3 records of 1 byte and the S8 record; each byte of 0000-7FFF given once, checksums "
          "good\n"

@@ -159,6 +159,8 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
     Relay s37;
     s37.type = 3, s37.length = 255 - 5, s37.end_type = 7, s37.line_end = "\r\n";  // the longest an S3 record holds
     s37.reversed = true;                                                             // the shortest record first
+    Relay s3_longest_first = s37;
+    s3_longest_first.reversed = false, s3_longest_first.line_end = "\n";
     Relay backwards;
     backwards.length = 8, backwards.reversed = true, backwards.header = false, backwards.count = false;
     Relay bytes;
@@ -167,6 +169,7 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
         {"S1 records of 16 bytes, S0 and S5", s19, 1, 1, 0, 16, 16, true},
         {"S2 records of 32 bytes, S8 with a start address", s28, 0, 0, 1, 32, 32, true},
         {"S3 records of 250 bytes and a shorter one, S7", s37, 1, 1, 2, 32768 % 250, 250, false},
+        {"S3 records of 250 bytes, the shorter one last", s3_longest_first, 1, 1, 2, 32768 % 250, 250, true},
         {"quorin's records from the last to the first", backwards, 0, 0, 0, 8, 8, false},
         {"records of one byte", bytes, 1, 1, 0, 1, 1, true},
     };
@@ -187,6 +190,18 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
         EXPECT_EQ(layout.end_type, '0' + c.relay.end_type);
         EXPECT_EQ(layout.start_address, c.relay.start);
     }
+    // A data record of no bytes gives none, wherever it points.
+    Relay plain;
+    plain.count = false;
+    std::vector<std::string> lines = relay_lines(*image, plain);
+    lines.insert(lines.begin() + 2, record(3, 0x10000, 4, {}, "\n"));
+    auto decoded = std::make_unique<ClockImage>();
+    SRecordLayout layout{};
+    ASSERT_EQ(any_verdict(joined(lines), *decoded, layout), "");
+    EXPECT_EQ(decoded->bytes, image->bytes);
+    EXPECT_EQ(layout.data_records[2], 1);
+    EXPECT_EQ(layout.fewest[2], 0);
+
     // quorin's own layout is read by quorin's reader, and says so.
     const std::string own = text_of(*image);
     std::string lf_only;
@@ -321,8 +336,11 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     second[second.size() - 3] = second[second.size() - 3] == '0' ? '1' : '0';
     split.replace(9 * LINE, LINE, record(1, 72, 2, {bytes.begin(), bytes.begin() + 4}, "\r\n") + second);
     EXPECT_EQ(any_verdict(split, *decoded, layout).rfind("ERROR: line 11: checksum ", 0), 0u);
-    // Cut after a data record's CR: no line feed.
-    EXPECT_EQ(any_verdict(own.substr(0, 99 * LINE + 27), *decoded, layout),
+    // Cut after a data record's CR: no line feed, though the byte past the
+    // cut, never the reader's to look at, is one.
+    Message cut_error{};
+    EXPECT_FALSE(read_any_srecord_image(own.data(), 99 * LINE + 27, *decoded, layout, cut_error));
+    EXPECT_EQ(std::string(cut_error.text),
               "ERROR: line 100: \"" + own.substr(99 * LINE, 26) + "\\x0D\" has no line feed; lines end with CR LF or LF");
     EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("ERROR: line 4062: checksum ", 0), 0u);
 }

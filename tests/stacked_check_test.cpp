@@ -139,6 +139,13 @@ TEST(StackedCheck, NotesBeyondTheListAreCounted)
               "x.stk:1: the byte count 0x601 is not a multiple of 6: 256 data lines are read, the last byte dropped\n");
     EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "x.stk: and 2 more findings\n");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), MAX_STACKED_NOTES + 1);
+
+    check->findings.count = 0;
+    check->findings.dropped = 1;
+    OutBuffer one;
+    put_stacked_findings(one, "x.stk", check->findings);
+    EXPECT_EQ(std::string(one.data, one.size), "x.stk: and 1 more finding\n");
+    release(one);
 }
 
 TEST(StackedCheck, MoreWordsThanTheImageHoldsIsAFinding)

@@ -92,13 +92,14 @@ ScanVector scan_slice(const ScanVector& scan, std::int32_t from, std::int32_t le
     slice.length = length;
     const auto words = [&](const std::array<std::uint64_t, SCAN_VECTOR_WORDS>& bits,
                            std::array<std::uint64_t, SCAN_VECTOR_WORDS>& into) {
-        for (std::int32_t k = 0; k < length; k += 64) {
+        for (std::size_t w = 0; 64 * static_cast<std::int32_t>(w) < length; ++w) {
+            const std::int32_t k = 64 * static_cast<std::int32_t>(w);
             const auto index = static_cast<std::size_t>((from + k) / 64);
             const int shift = (from + k) % 64;
             std::uint64_t word = bits[index] >> shift;
             if (shift != 0) word |= bits[index + 1] << (64 - shift);
             if (length - k < 64) word &= (std::uint64_t{1} << (length - k)) - 1;
-            into[static_cast<std::size_t>(k / 64)] = word;
+            into[w] = word;
         }
     };
     words(scan.tdi, slice.tdi);

@@ -47,9 +47,8 @@ bool is_separator(char c)
 // name.
 std::size_t folder_length(const char* path)
 {
-    std::size_t length = 0;
-    for (std::size_t i = 0; path[i] != '\0'; ++i)
-        if (is_separator(path[i])) length = i + 1;
+    std::size_t length = std::strlen(path);
+    while (length != 0 && !is_separator(path[length - 1])) --length;
     return length;
 }
 

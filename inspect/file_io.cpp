@@ -101,16 +101,14 @@ constexpr int WRITER_GRACE_MS = 200;
 // that is there; one that gives the end at once tells none.
 bool read_fifo_start(int fd, char* buffer, std::size_t room, std::size_t& got)
 {
-    for (int look = 0; look < 2; ++look) {
-        const ssize_t n = read(fd, buffer, room);
-        if (n > 0) got = static_cast<std::size_t>(n);
-        if (n != 0) return true;  // data, a writer yet to write, or an error the next read reports
-        if (look == 0) {
-            pollfd wait{fd, POLLIN, 0};
-            poll(&wait, 1, WRITER_GRACE_MS);
-        }
+    ssize_t n = read(fd, buffer, room);
+    if (n == 0) {
+        pollfd wait{fd, POLLIN, 0};
+        poll(&wait, 1, WRITER_GRACE_MS);
+        n = read(fd, buffer, room);
     }
-    return false;
+    if (n > 0) got = static_cast<std::size_t>(n);
+    return n != 0;  // data, a writer yet to write, or an error the next read reports
 }
 
 // Reads until the end of the file or one byte past the bound, which tells a
@@ -126,7 +124,7 @@ ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, s
         std::free(buffer);
         return ReadResult::NoWriter;
     }
-    if (flags < 0 || ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return finish_read(buffer, got, limit, true, bytes, size);
     bool failed = false;
     while (got <= limit) {

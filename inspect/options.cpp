@@ -22,9 +22,9 @@ std::uint64_t capped_decimal(const char* begin, const char* end, std::uint64_t c
     return value;
 }
 
+// A non-empty range: the caller refuses an empty entry first.
 bool all_digits(const char* begin, const char* end)
 {
-    if (begin == end) return false;
     for (const char* c = begin; c < end; ++c)
         if (!is_digit(*c)) return false;
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "hex_digits.h"
 #include "srecord_format.h"
@@ -140,7 +141,7 @@ char* put_layout_difference(char* at, const SRecordLayout& layout)
     if (layout.headers > 0) item("a header");
     if (layout.data_records[1] > 0) item("S2 records");
     if (layout.data_records[2] > 0) item("S3 records");
-    int fewest = 256;
+    int fewest = std::numeric_limits<int>::max();
     int most = 0;
     for (std::size_t t = 0; t < layout.data_records.size(); ++t) {
         if (layout.data_records[t] == 0) continue;

@@ -6,17 +6,6 @@
 #include "svf_export.h"
 #include "xsvf_export.h"
 
-namespace {
-
-// "1 MHz", "500 kHz", "1234 Hz": the rate as the user most likely gave it.
-void format_rate(char* text, std::size_t size, std::uint32_t hz)
-{
-    if (hz % 1000000 == 0) std::snprintf(text, size, "%u MHz", hz / 1000000);
-    else if (hz % 1000 == 0) std::snprintf(text, size, "%u kHz", hz / 1000);
-    else std::snprintf(text, size, "%u Hz", hz);
-}
-
-// Four significant digits in s, ms or us: 131.1 ms, 2.621 ms, 1311 s.
 void format_duration(char* text, std::size_t size, std::int64_t clocks, std::uint32_t hz)
 {
     const char* const units[] = {"us", "ms", "s"};
@@ -35,6 +24,16 @@ void format_duration(char* text, std::size_t size, std::int64_t clocks, std::uin
         std::snprintf(text, size, "%.*f %s", decimals, rounded, units[unit]);
         return;
     }
+}
+
+namespace {
+
+// "1 MHz", "500 kHz", "1234 Hz": the rate as the user most likely gave it.
+void format_rate(char* text, std::size_t size, std::uint32_t hz)
+{
+    if (hz % 1000000 == 0) std::snprintf(text, size, "%u MHz", hz / 1000000);
+    else if (hz % 1000 == 0) std::snprintf(text, size, "%u kHz", hz / 1000);
+    else std::snprintf(text, size, "%u Hz", hz);
 }
 
 void put_timing_line(OutBuffer& out, const char* rate, const char* what, std::int64_t clocks, std::uint32_t hz)

@@ -529,6 +529,26 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
     }
 }
 
+// Four significant digits, the unit stepping up where rounding reaches 1000;
+// seconds never step up.
+TEST(TckTiming, DurationsInFourDigits)
+{
+    const struct {
+        std::int64_t clocks;
+        std::uint32_t hz;
+        const char* text;
+    } cases[] = {
+        {1, 1000000, "1.000 us"},        {12346, 1000000, "12.35 ms"}, {999940, 1000000000, "999.9 us"},
+        {999960, 1000000000, "1.000 ms"}, {3635, 12345, "294.5 ms"},  {999, 1, "999.0 s"},
+        {1000, 1, "1000 s"},             {131072, 1, "131072 s"},
+    };
+    for (const auto& c : cases) {
+        char text[32];
+        format_duration(text, sizeof text, c.clocks, c.hz);
+        EXPECT_STREQ(text, c.text) << c.clocks << " clocks at " << c.hz << " Hz";
+    }
+}
+
 // ---- Option values
 
 struct ChainCase {

@@ -118,6 +118,11 @@ const FileCase FILE_CASES[] = {
     {"a FIFO with a writer", make_fifo, "exec 3<>f; cat prog.s0 >&3 & exec 3>&-; exec timeout 10 \"$@\"",
      {"--words", "f"}, 0, "", [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); },
      As::Us},
+    // The writer opens the FIFO a moment after quorin-inspect, as a writer
+    // started just before it in the background may: it is waited for.
+    {"a FIFO whose writer comes late", make_fifo, "(sleep 0.05; exec cat prog.s0 > f) & exec timeout 10 \"$@\"",
+     {"--words", "f"}, 0, "", [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); },
+     As::Us},
     {"a recording FIFO with no writer", make_fifo, PLAIN, {"f"}, 1, "ERROR: can't read f: a FIFO with no writer\n",
      no_check, As::Us},
     {"a --stk FIFO with no writer", make_fifo, PLAIN, {"--stk", "f", "--bank", "20000", "prog.s0"}, 1,

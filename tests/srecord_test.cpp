@@ -234,6 +234,8 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
          "ERROR: line 4: byte 0018 again, given first on line 3"},
         {"a record missing", [](auto& l) { l.erase(l.begin() + 5); l.erase(l.end() - 2); },
          "ERROR: line 2049: no record gives image bytes 0040-004F"},
+        {"the first record missing", [](auto& l) { l.erase(l.begin() + 1); l.erase(l.end() - 2); },
+         "ERROR: line 2049: no record gives image bytes 0000-000F"},
         {"a record past the image",
          [](auto& l) { l.insert(l.end() - 2, record(1, 0x7FF8, 2, std::vector<std::uint8_t>(9, 0), "\n")); },
          "ERROR: line 2050: bytes 7FF8-8000 lie outside the image's 0000-7FFF"},
@@ -259,6 +261,8 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
         {"an S4 record", [](auto& l) { l[30][1] = '4'; }, "ERROR: line 31: an S4 record, a type reserved and never written"},
         {"a type that is no digit", [](auto& l) { l[31] = "SZ\n"; }, "ERROR: line 32: \"SZ\" is not an S-record"},
         {"a line that is no record", [](auto& l) { l[32] = "\n"; }, "ERROR: line 33: \"\" is not an S-record"},
+        {"a line that is only its CR LF", [](auto& l) { l[32] = "\r\n"; },
+         "ERROR: line 33: \"\" is not an S-record"},
         {"a type and no bytes", [](auto& l) { l[33] = "S1\n"; },
          "ERROR: line 34: \"S1\" is not a whole number of bytes from 1 to 256"},
         {"more bytes than a byte count counts", [](auto& l) { l[34] = "S1" + std::string(2 * 257, '0') + "\n"; },
@@ -318,6 +322,10 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
               "ERROR: line 100: \"S9\" has no line feed; lines end with CR LF or LF");
     EXPECT_EQ(any_verdict(own.substr(0, 4096 * LINE) + "S9030001FB", *decoded, layout),
               "ERROR: line 4097: \"S9030001FB\" has no line feed; lines end with CR LF or LF");
+    // A data record of the next address where the S9 record belongs.
+    const std::string past = own.substr(0, 4096 * LINE) + record(1, 0x8000, 2, std::vector<std::uint8_t>(8, 0), "\r\n");
+    EXPECT_EQ(any_verdict(past, *decoded, layout),
+              "ERROR: line 4097: \"S10B8000000000000000000074\", expected the S9 record \"S9030000FC\"");
     // Line 5 as an S2 record gives bytes that later records give again.
     std::string s2 = own;
     s2[4 * LINE + 1] = '2';

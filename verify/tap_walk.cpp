@@ -22,7 +22,7 @@ void shift_level(WalkScan& scan, std::int32_t clock, bool tdi)
 {
     if (scan.first < 0) scan.first = clock;
     scan.last = clock;
-    if (scan.length < 64 * FRAME_WORDS && tdi) set_frame_level(scan.levels, scan.length);
+    if (scan.length < FRAME_LENGTH && tdi) set_frame_level(scan.levels, scan.length);
     ++scan.length;
 }
 

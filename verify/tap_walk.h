@@ -18,7 +18,7 @@ struct WalkScan {
     std::int32_t first;     // first clock that shifts; -1 when none does
     std::int32_t last;      // last clock that shifts (the one that leaves Shift)
     std::int32_t length;    // levels shifted
-    FrameBits levels;       // the first 64 * FRAME_WORDS of them, bit k the k-th
+    FrameBits levels;       // the first FRAME_LENGTH of them, bit k the k-th
 };
 
 // No recording that shifts a frame in every data scan holds more scans than

@@ -215,6 +215,8 @@ constexpr std::size_t VCD_ROOM = sizeof VCD_HEADER + sizeof "0!\n0\"\n0%\n0&\n" 
 
 } // namespace
 
+std::size_t vcd_room() { return VCD_ROOM; }
+
 void write_vcd(const ClockImage& image, OutBuffer& out)
 {
     char* const start = reserve(out, VCD_ROOM);

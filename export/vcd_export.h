@@ -3,6 +3,8 @@
 // its falling edge and sampled at its rising edge.
 #pragma once
 
+#include <cstddef>
+
 #include "clock_image.h"
 #include "out_buffer.h"
 
@@ -14,3 +16,7 @@
 // falling edge: a reader that ends the waveform at the last timestamp then
 // still shows that edge.
 void write_vcd(const ClockImage& image, OutBuffer& out);
+
+// The most bytes write_vcd writes for any image, as it reserves them at
+// once (a test seam: the densest image must fit).
+std::size_t vcd_room();

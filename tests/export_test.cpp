@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "svf_export.h"
 #include "timing.h"
+#include "vcd_export.h"
 #include "xsvf_export.h"
 
 namespace {
@@ -423,6 +424,26 @@ TEST(VcdExport, HeadAndTail)
     const std::string tail = "#262141\n1%\n#262142\n0%\n#262143\n1%\n#262144\n0%\n#262146\n";
     ASSERT_GE(vcd.size(), tail.size());
     EXPECT_EQ(vcd.substr(vcd.size() - tail.size()), tail);
+}
+
+// The densest image, TMS and TDI changing at every clock: every change
+// written, the whole within the room the writer reserves.
+TEST(VcdExport, DensestImageFitsItsRoom)
+{
+    auto image = std::make_unique<ClockImage>();
+    image->bytes.fill(0x5A);  // TMS 1 0 1 0, TDI 0 1 0 1 in each byte's four clocks
+    std::string body = "#0\n$dumpvars\n0!\n0\"\n0%\n1&\n$end\n#1\n1%\n";
+    for (int c = 1; c < 131072; ++c) {
+        const bool even = c % 2 == 0;
+        body += "#" + std::to_string(2 * c) + "\n0%\n" + (even ? "1&\n0!\n" : "0&\n1!\n");
+        body += "#" + std::to_string(2 * c + 1) + "\n1%\n";
+    }
+    body += "#262144\n0%\n#262146\n";
+    const std::string vcd = vcd_of(*image);
+    const std::size_t dump = vcd.find("#0\n");
+    ASSERT_NE(dump, std::string::npos);
+    EXPECT_TRUE(vcd.compare(dump, std::string::npos, body) == 0);
+    EXPECT_LE(vcd.size(), vcd_room());
 }
 
 // Any image, not only a recording: levels that change at clock 1 together

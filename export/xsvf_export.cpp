@@ -50,12 +50,9 @@ constexpr std::size_t value_bytes(std::int32_t length) { return (static_cast<std
 // ScanVector holds nothing beyond its length).
 std::uint8_t* put_value(std::uint8_t* at, const std::uint64_t* bits, std::int32_t length)
 {
-    const std::size_t bytes = value_bytes(length);
-    for (std::size_t j = 0; j < bytes; ++j) {
-        const std::size_t k = bytes - 1 - j;  // the k-th byte of the levels
-        at[j] = static_cast<std::uint8_t>(bits[k / 8] >> (8 * (k % 8)));
-    }
-    return at + bytes;
+    for (std::size_t k = value_bytes(length); k-- > 0;)  // the k-th byte of the levels, the last first
+        *at++ = static_cast<std::uint8_t>(bits[k / 8] >> (8 * (k % 8)));
+    return at;
 }
 
 // One command as it is being made: its code and arguments, at most two

@@ -294,6 +294,6 @@ void put_stacked_clean(OutBuffer& out, const char* name, const StackedCheck& che
         at = put_decimal(at, in_bank[1]);
         *at++ = ')';
     }
-    at = put_text(at, ", each read as its text says\n");
+    at = put_text(at, check.words == 1 ? ", read as its text says\n" : ", each read as its text says\n");
     out.size += static_cast<std::size_t>(at - start);
 }

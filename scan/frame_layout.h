@@ -91,7 +91,7 @@ static_assert(ADDRESS_MASK == 0xFFFFFF && INDEX_MASK == 0xFF && HIGH_PART_MASK =
 // strobe at 1; the strobe frame is the same frame with the strobe and the
 // bank select of the word's bank at 0. The values are the ones the frame
 // composer takes as its strobe argument.
-enum class FrameKind : std::uint8_t { Setup = 0, Strobe = 1 };
+enum class FrameKind : std::uint8_t { Setup, Strobe };
 
 // The bank select a strobe frame drops for a word of `bank` (0 or 1).
 constexpr int dropped_bank_select_at(int bank) { return bank == 0 ? BANK_SELECT_0_AT : BANK_SELECT_1_AT; }

@@ -391,6 +391,8 @@ TEST(EndToEnd, CheckOfAStackedFileNamesEachReadingAtItsLine)
     EXPECT_EQ(clean.out, "blink.stk: 5 words (bank 0: 2, bank 1: 3), each read as its text says\n");
     EXPECT_EQ(clean.err, "");
     EXPECT_EQ(inspect(dir.path, {"--check-stk", "blink.stk"}).out, "blink.stk: 5 words, each read as its text says\n");
+    write_file(dir.file("one.stk"), "200000000000200000000006\r\n1234 56789ABC\r\n");
+    EXPECT_EQ(inspect(dir.path, {"--check-stk", "one.stk"}).out, "one.stk: 1 word, read as its text says\n");
 
     const std::string edited = "20000000000020000000000D\r\n"
                                "1234 56789ABC ; the first\r\n"
@@ -424,7 +426,9 @@ TEST(EndToEnd, CheckOfAStackedFileNamesEachReadingAtItsLine)
     // The check reads the stacked file alone.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-stk", "prog.stk", "prog.s0"},
                                                  {"--check-stk", "prog.stk", "--words"},
-                                                 {"--check-stk", "prog.stk", "--svf", "x.svf"}}) {
+                                                 {"--check-stk", "prog.stk", "--svf", "x.svf"},
+                                                 {"--check-stk", "prog.stk", "--xsvf", "x.xsvf"},
+                                                 {"--check-stk", "prog.stk", "--vcd", "x.vcd"}}) {
         const RunResult refused = inspect(dir.path, args);
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.err, "quorin-inspect: --check-stk FILE.stk takes --bank ADDR and nothing else\n"

@@ -148,15 +148,17 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(mode_of(dir + "/real.svf"), fs::perms(0640));
      },
      As::Us},
+    // In a folder of its own: the absolute name replaces the folder's.
     {"a link by an absolute name",
      [](const std::string& dir) {
          reference(dir);
          write_file(dir + "/real.svf", "old\n");
-         fs::create_symlink(dir + "/real.svf", dir + "/absolute.svf");
+         fs::create_directory(dir + "/sub");
+         fs::create_symlink(dir + "/real.svf", dir + "/sub/absolute.svf");
      },
-     PLAIN, {"--svf", "absolute.svf", "prog.s0"}, 0, "",
+     PLAIN, {"--svf", "sub/absolute.svf", "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
-         EXPECT_TRUE(links_to(dir + "/absolute.svf", dir + "/real.svf"));
+         EXPECT_TRUE(links_to(dir + "/sub/absolute.svf", dir + "/real.svf"));
          EXPECT_EQ(read_file(dir + "/real.svf"), reference_svf(dir));
      },
      As::Us},
@@ -333,14 +335,27 @@ const FileCase FILE_CASES[] = {
      As::Us},
     // Where the system has no unnamed files: a short hidden name, removed
     // by the rename, and a new file's mode as the umask leaves it.
+    // The first hidden name is taken (the run's process ID is the shell's):
+    // the next is used, and the file of that name stays as it was.
     {"a name of 246 bytes, by a hidden temporary", reference,
-     "umask 027; QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec timeout 10 \"$@\"", {"--svf", LONG_NAME, "prog.s0"}, 0, "",
+     "umask 027; echo other > .quorin-inspect.$$.0; echo $$ > pid; QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec \"$@\"",
+     {"--svf", LONG_NAME, "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
          EXPECT_EQ(read_file(dir + "/" + LONG_NAME), reference_svf(dir));
          EXPECT_EQ(mode_of(dir + "/" + LONG_NAME), fs::perms(0640));
+         std::string pid = read_file(dir + "/pid");
+         pid.pop_back();
+         const std::string taken = dir + "/.quorin-inspect." + pid + ".0";
+         EXPECT_EQ(read_file(taken), "other\n");
+         fs::remove(taken);
      },
      As::Us},
     {"all or nothing", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); }, PLAIN,
+     {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1, "ERROR: can't write output file nodir/x.vcd\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n"); }, As::Us},
+    // The temporary written for keep.svf is removed.
+    {"all or nothing, by hidden temporaries", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); },
+     "QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec timeout 10 \"$@\"",
      {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1, "ERROR: can't write output file nodir/x.vcd\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n"); }, As::Us},
     {"a file name with control bytes", nothing, PLAIN, {"miss\x1B[1m.s0"}, 1, "ERROR: can't open miss\\x1B[1m.s0\n",

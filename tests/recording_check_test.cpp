@@ -173,6 +173,11 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
          "ERROR: clocks 22-307: offset 30 is 0, expected its fixed 1"},
         {"fixed cell at the first offset", [](ClockImage& image) { set_level(image, 22, TDI, false); },
          "ERROR: clocks 22-307: offset 0 is 0, expected its fixed 1"},
+        {"fixed cell in the frame's last word", [](ClockImage& image) { set_level(image, 22 + 279, TDI, true); },
+         "ERROR: clocks 22-307: offset 279 is 1, expected its fixed 0"},
+        {"TMS and TDI 1 on every clock", [](ClockImage& image) { image.bytes.fill(0xFF); },
+         "ERROR: clock 4: 0 scans in all, expected two instructions, the preamble frame, a setup and a strobe frame "
+         "for every word and the closing frame"},
         {"data scan past a frame's words",
          [](ClockImage& image) { for (int c = 608; c < 899; ++c) set_level(image, c, TMS, false); },
          "ERROR: clocks 323-899: the data scan shifts 577 levels, expected 286"},

@@ -259,6 +259,8 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
         {"a lower-case digit", [](auto& l) { l[20][8] = 'a'; },
          std::string("ERROR: line 21: 'a") + good[20][9] + "' is not two upper-case hex digits"},
         {"an S4 record", [](auto& l) { l[30][1] = '4'; }, "ERROR: line 31: an S4 record, a type reserved and never written"},
+        {"an S4 record of its checksum alone", [](auto& l) { l[30] = "S401FE\n"; },
+         "ERROR: line 31: an S4 record, a type reserved and never written"},
         {"a type that is no digit", [](auto& l) { l[31] = "SZ\n"; }, "ERROR: line 32: \"SZ\" is not an S-record"},
         {"a line that is no record", [](auto& l) { l[32] = "\n"; }, "ERROR: line 33: \"\" is not an S-record"},
         {"a line that is only its CR LF", [](auto& l) { l[32] = "\r\n"; },

@@ -129,10 +129,14 @@ ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, s
     bool failed = false;
     while (got <= limit) {
         const ssize_t n = read(fd, buffer + got, limit + 1 - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failed = true;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            failed = true;
+            break;
+        }
     }
     return finish_read(buffer, got, limit, failed, bytes, size);
 }

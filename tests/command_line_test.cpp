@@ -148,7 +148,7 @@ TEST(CommandLine, EachUsageErrorSaysWhatIsWrong)
 
 TEST(CommandLine, ABankAddressThatIsNotPlainHexGetsANote)
 {
-    for (const char* plain : {"2000", "0x2000", "0X2000", "ffffffff", "0", "00000000000000000000000000002000"}) {
+    for (const char* plain : {"2000", "0x2000", "0X2000", "ffffffff", "ABCDEF", "0", "00000000000000000000000000002000"}) {
         SCOPED_TRACE(plain);
         EXPECT_TRUE(is_plain_hex(plain));
         Message note{};

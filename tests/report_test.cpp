@@ -114,6 +114,7 @@ TEST(Report, WordListAndWideIndexes)
 {
     std::vector<WordEntry> words = sample_words(MAX_WORDS);
     words[200] = {1, 0xFFABCDEF, 0xFFFF0001, 0x00000002};  // bits no frame carries drop out
+    words[0].bank_flag ^= 1;  // banks of unequal counts
     const auto recording = recording_of(words);
     OutBuffer out;
     put_word_list(out, *recording);
@@ -124,6 +125,11 @@ TEST(Report, WordListAndWideIndexes)
     put_report(out, "x.s0", *recording);
     // The index field is 8 bits wide in a frame; the report shows it so.
     EXPECT_NE(text_of(out).find("  strobe frame   index 200 bank 1 address ABCDEF data 000100000002\n"),
+              std::string::npos);
+    const auto in_bank_1 = std::count_if(words.begin(), words.end(), [](const WordEntry& w) { return w.bank_flag; });
+    ASSERT_NE(in_bank_1 * 2, MAX_WORDS);
+    EXPECT_NE(text_of(out).find("\nwords: 224 (bank 0: " + std::to_string(MAX_WORDS - in_bank_1) +
+                                ", bank 1: " + std::to_string(in_bank_1) + ")\n"),
               std::string::npos);
     release(out);
 }

@@ -244,6 +244,23 @@ const FileCase FILE_CASES[] = {
          EXPECT_TRUE(fs::is_socket(dir + "/s.sock"));
      },
      As::Us},
+    // Bound and closed: a connection is refused, and nothing is written
+    // anywhere else, standard input included.
+    {"a socket nobody listens on",
+     [](const std::string& dir) {
+         reference(dir);
+         const int bound = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string name = dir + "/s.sock";
+         ASSERT_LT(name.size(), sizeof address.sun_path);
+         std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+         ASSERT_EQ(bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         close(bound);
+         write_file(dir + "/in.txt", "");
+     },
+     "exec timeout 10 \"$@\" 0<>in.txt", {"--svf", "s.sock", "prog.s0"}, 1, "ERROR: can't write output file s.sock\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/in.txt"), ""); }, As::Us},
     {"a new file spelled twice", nothing, PLAIN, {"--svf", "new.svf", "--vcd", "./new.svf", "prog.s0"}, 2,
      "quorin-inspect: two exports name the same file new.svf" + HINT,
      [](const std::string& dir, const RunResult&) { EXPECT_FALSE(file_exists(dir + "/new.svf")); }, As::Us},

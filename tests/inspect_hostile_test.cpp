@@ -93,6 +93,20 @@ bool links_to(const std::string& link, const std::string& target)
     return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
 }
 
+// A Unix socket bound at `path`, not yet listening; -1 when it can't be.
+int bound_socket(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address.sun_path));
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    EXPECT_TRUE(bound) << path;
+    if (!bound && fd >= 0) close(fd);
+    return bound ? fd : -1;
+}
+
 const std::string LONG_NAME(246, 'n');
 int listener = -1;  // the socket case's, from its setup to its check
 
@@ -220,13 +234,7 @@ const FileCase FILE_CASES[] = {
     {"a socket",
      [](const std::string& dir) {
          reference(dir);
-         listener = socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         const std::string name = dir + "/s.sock";
-         ASSERT_LT(name.size(), sizeof address.sun_path);
-         std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
-         ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         listener = bound_socket(dir + "/s.sock");
          ASSERT_EQ(listen(listener, 1), 0);
      },
      PLAIN, {"--svf", "s.sock", "prog.s0"}, 0, "",
@@ -249,14 +257,7 @@ const FileCase FILE_CASES[] = {
     {"a socket nobody listens on",
      [](const std::string& dir) {
          reference(dir);
-         const int bound = socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         const std::string name = dir + "/s.sock";
-         ASSERT_LT(name.size(), sizeof address.sun_path);
-         std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
-         ASSERT_EQ(bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-         close(bound);
+         close(bound_socket(dir + "/s.sock"));
          write_file(dir + "/in.txt", "");
      },
      "exec timeout 10 \"$@\" 0<>in.txt", {"--svf", "s.sock", "prog.s0"}, 1, "ERROR: can't write output file s.sock\n",

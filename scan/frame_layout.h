@@ -89,8 +89,7 @@ static_assert(ADDRESS_MASK == 0xFFFFFF && INDEX_MASK == 0xFF && HIGH_PART_MASK =
 
 // The two frames of a word. A setup frame holds both bank selects and the
 // strobe at 1; the strobe frame is the same frame with the strobe and the
-// bank select of the word's bank at 0. The values are the ones the frame
-// composer takes as its strobe argument.
+// bank select of the word's bank at 0.
 enum class FrameKind : std::uint8_t { Setup, Strobe };
 
 // The bank select a strobe frame drops for a word of `bank` (0 or 1).

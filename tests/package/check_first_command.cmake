@@ -10,10 +10,11 @@ cmake_minimum_required(VERSION 3.16)
 set(clone ${WORK_DIR}/clone)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${clone})
-# The sources as a clone has them: no build directories, no git.
+# The sources as a clone has them: no git, and no build directory, whatever
+# its name (this test's own may be among them, and would copy itself).
 file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/* ${SOURCE_DIR}/.ci)
 foreach(entry IN LISTS entries)
-  if(NOT entry MATCHES "^(build.*|\\.git)$")
+  if(NOT entry MATCHES "^(build.*|\\.git)$" AND NOT EXISTS ${SOURCE_DIR}/${entry}/CMakeCache.txt)
     file(COPY ${SOURCE_DIR}/${entry} DESTINATION ${clone})
   endif()
 endforeach()

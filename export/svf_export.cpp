@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chain_proof.h"
 #include "hex_digits.h"
 #include "stream_layout.h"
 
@@ -15,6 +16,15 @@ constexpr char SVF_FREQUENCY[] = "FREQUENCY %u HZ;\n";
 constexpr char SVF_END_STATES[] = "ENDIR IDLE;\nENDDR IDLE;\n";
 constexpr char SVF_START[] = "STATE RESET;\nSTATE IDLE;\n";
 constexpr char SVF_END[] = "STATE RESET;\n";
+// OpenOCD runs the scans it has queued, and compares what they read, only
+// in batches; it also runs them before it takes a TRST command. ABSENT
+// drives no line on any player (it says the board has no TRST), so it
+// decides the checks there and changes nothing else. It may come only once.
+constexpr char SVF_DECIDE[] = "! the checks so far decide here, before the target takes a frame\nTRST ABSENT;\n";
+// The first frame ends in Pause-DR: a player that stops at its check leaves
+// it shifted but never updated into the target.
+constexpr char SVF_HOLD_FRAME[] = "ENDDR DRPAUSE;\n";
+constexpr char SVF_FRAMES_TO_IDLE[] = "ENDDR IDLE;\n";
 constexpr char SVF_TDI[] = " TDI (";
 constexpr char SVF_TDO[] = ") TDO (";
 constexpr char SVF_MASK[] = ") MASK (";
@@ -80,11 +90,14 @@ struct CheckText {
     char text[sizeof SVF_TDO + sizeof SVF_MASK + 2 * 2 * sizeof(ScanVector::tdo)];  // two hex digits a byte
 };
 
-CheckText check_text(const ScanVector& part)
+// `compared`: whether the scan this part belongs to expects anything. A
+// player compares a scan only when its own SIR or SDR carries TDO, so it
+// carries TDO (0) MASK (0) where only the header or trailer expects levels.
+CheckText check_text(const ScanVector& part, bool compared)
 {
     CheckText made;
     char* at = made.text;
-    if (any_bit(part)) {
+    if (compared) {
         at = put_text(at, SVF_TDO);
         at = put_svf_hex(at, part.tdo.data(), part.length);
         at = put_text(at, SVF_MASK);
@@ -110,7 +123,7 @@ void put_command(OutBuffer& out, const char* name, const ScanVector& part, const
 
 void put_command(OutBuffer& out, const char* name, const ScanVector& part)
 {
-    put_command(out, name, part, check_text(part));
+    put_command(out, name, part, check_text(part, any_bit(part)));
 }
 
 // A scan through the chain split as the player puts it together: the
@@ -122,6 +135,8 @@ struct ScanParts {
     ScanVector target;
     ScanVector trailer;
 };
+
+bool compared(const ScanParts& parts) { return any_bit(parts.header) || any_bit(parts.target) || any_bit(parts.trailer); }
 
 ScanParts parts_of(const ChainScan& scan, std::int32_t length)
 {
@@ -138,6 +153,12 @@ void put_header_and_trailer(OutBuffer& out, const char* header, const char* trai
 {
     if (parts.header.length > 0) put_command(out, header, parts.header);
     if (parts.trailer.length > 0) put_command(out, trailer, parts.trailer);
+}
+
+void put_headers(OutBuffer& out, const ScanParts& ir, const ScanParts& dr)
+{
+    put_header_and_trailer(out, SVF_HIR, SVF_TIR, ir);
+    put_header_and_trailer(out, SVF_HDR, SVF_TDR, dr);
 }
 
 void put_comment(OutBuffer& out, const char* source_name)
@@ -174,25 +195,49 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
     const std::int32_t ir_length = chain.ir_lengths[static_cast<std::size_t>(chain.target)];
     const ScanParts ir = parts_of(chain_scan(chain, true, none.tdi.data(), ir_length, checks), ir_length);
     const ScanParts dr = parts_of(chain_scan(chain, false, none.tdi.data(), FRAME_LENGTH, checks), FRAME_LENGTH);
-    put_header_and_trailer(out, SVF_HIR, SVF_TIR, ir);
-    put_header_and_trailer(out, SVF_HDR, SVF_TDR, dr);
-    const CheckText ir_checks = check_text(ir.target);
-    const CheckText dr_checks = check_text(dr.target);
+    const CheckText ir_checks = check_text(ir.target, compared(ir));
+    const CheckText dr_checks = check_text(dr.target, compared(dr));
+    const bool check = options.check_tdo;
+    // The proofs are scans of the whole chain, so no header may pad them.
+    if (!check) put_headers(out, ir, dr);
     put(out, SVF_START);
+    if (check) {
+        put_command(out, SVF_SIR, bypass_instruction_proof(chain, true));
+        put_command(out, SVF_SDR, bypass_data_proof(chain));
+        put_headers(out, ir, dr);
+    }
+    bool decided = !check;
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
         const bool instruction = is_instruction(scan.role);
+        // The first frame, under the first instruction, proves the data path
+        // through the target; the checks decide before it is updated.
+        const bool deciding = !decided && !instruction;
+        if (deciding) put(out, SVF_HOLD_FRAME);
         // The target's part of a scan is its own levels: the chain's part is in
         // the header and trailer.
         ScanVector part{};
         append_levels(part, scan.levels.data(), scan.length);
         put_command(out, instruction ? SVF_SIR : SVF_SDR, part, instruction ? ir_checks : dr_checks);
+        if (deciding) {
+            put(out, SVF_DECIDE);
+            put(out, SVF_FRAMES_TO_IDLE);
+            decided = true;
+        }
     }
     put(out, SVF_END);
 }
 
+// The held frame goes on from Pause-DR to the second instruction's scan,
+// instead of through Run-Test/Idle.
+constexpr std::int64_t HELD_FRAME_EXTRA_CLOCKS =
+    tap_path_clocks(TapState::Exit1DR, TapState::PauseDR) + tap_path_clocks(TapState::PauseDR, TapState::ShiftIR) -
+    tap_path_clocks(TapState::Exit1DR, TapState::RunTestIdle) - tap_path_clocks(TapState::RunTestIdle, TapState::ShiftIR);
+static_assert(HELD_FRAME_EXTRA_CLOCKS == 1, "Pause-DR, then Exit2-DR and Update-DR on the way");
+
 std::int64_t svf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)
 {
-    const std::int32_t extra = options.check_tdo ? CHECK_BITS : 0;
-    return playing_clocks(recording, options.chain, {extra, extra});
+    if (!options.check_tdo) return playing_clocks(recording, options.chain, {0, 0});
+    return proof_playing_clocks(options.chain, true) + HELD_FRAME_EXTRA_CLOCKS +
+           playing_clocks(recording, options.chain, {CHECK_BITS, CHECK_BITS});
 }

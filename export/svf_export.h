@@ -1,4 +1,5 @@
-// A checked recording as SVF, for any SVF player: the port reset, then
+// A checked recording as SVF, for SVF players that take headers and
+// trailers (HIR, TIR, HDR, TDR): the port reset, then
 // every scan of the recording as SIR or SDR from Run-Test/Idle back to it,
 // values with the first shifted level as the least significant bit, and a
 // reset at the end. Other devices on the chain are held in BYPASS through
@@ -14,15 +15,21 @@
 
 // `source_name` goes into the opening comment, every control character in
 // it as '?'. With options.tck_hz the file begins with FREQUENCY. With
-// options.check_tdo every scan shifts the check levels of chain.h ahead of
-// its own, in the header, and expects them back at TDO once they have passed
-// the whole chain; every instruction scan also expects the capture IEEE
-// 1149.1 fixes (01 in each instruction register's two lowest bits). So a
-// dead TDO, a device more or less, or a target elsewhere on the chain fails
-// the first scan (some players report it only at the end), while the
+// options.check_tdo the board is proven before the target takes a frame:
+// the proofs of chain_proof.h, with every device in BYPASS, then the first
+// instruction and the preamble frame, which ends in Pause-DR; there TRST
+// ABSENT makes the player decide every check so far, so that on a board
+// other than the chain's the preamble frame is shifted but never updated.
+// Every scan shifts the check levels of chain.h ahead of its own, in the
+// header, and expects them back at TDO once they have passed the whole
+// chain; every instruction scan also expects the capture IEEE 1149.1 fixes
+// (01 in each instruction register's two lowest bits). Every SIR and SDR
+// that expects anything, in its own bits or in the header or trailer,
+// carries TDO and MASK, since a player compares only those that do. The
 // registers still load exactly the recording's levels.
 void write_svf(const DecodedRecording& recording, const char* source_name, const ExportOptions& options, OutBuffer& out);
 
 // TCK clocks a player spends on that SVF, its moves counted as the
-// PLAYER_*_CLOCKS in chain.h count them.
+// PLAYER_*_CLOCKS in chain.h count them, the proofs and the preamble
+// frame's wait in Pause-DR included.
 std::int64_t svf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options);

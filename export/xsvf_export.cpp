@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "chain_proof.h"
 #include "tap_states.h"
 
 namespace {
@@ -87,6 +88,36 @@ void put_command(OutBuffer& out, const XsvfBytes& made)
     put(out, reinterpret_cast<const char*>(made.bytes), static_cast<std::size_t>(made.at - made.bytes));
 }
 
+void put_instruction(OutBuffer& out, const ScanVector& vector)
+{
+    XsvfBytes sir = command(XSIR);
+    put_u8(sir, static_cast<std::uint8_t>(vector.length));
+    put_value(sir, vector, vector.tdi);
+    put_command(out, sir);
+}
+
+// Players size their buffers and take the mask at XSDRSIZE, and compare
+// against whatever mask they hold, so both come together. The first data
+// scan of a size sets the levels that the XSDRs after it expect.
+void put_data(OutBuffer& out, const ScanVector& vector, bool check, std::int32_t& dr_size)
+{
+    const bool new_size = vector.length != dr_size;
+    if (new_size) {
+        dr_size = vector.length;
+        XsvfBytes size = command(XSDRSIZE);
+        put_u32(size, static_cast<std::uint32_t>(dr_size));
+        put_command(out, size);
+        XsvfBytes mask = command(XTDOMASK);
+        put_value(mask, vector, vector.mask);
+        put_command(out, mask);
+    }
+    const bool with_expected = check && new_size;
+    XsvfBytes sdr = command(with_expected ? XSDRTDO : XSDR);
+    put_value(sdr, vector, vector.tdi);
+    if (with_expected) put_value(sdr, vector, vector.tdo);
+    put_command(out, sdr);
+}
+
 } // namespace
 
 bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why)
@@ -115,38 +146,22 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
     put_u32(run_test, 0);
     for (const XsvfBytes* made : {&reset, &idle, &repeat, &run_test}) put_command(out, *made);
 
+    // Every device into BYPASS and the devices counted through their bypass
+    // bits, before the target takes an instruction of the recording: a
+    // player updates even the data scan that failed, and here that loads
+    // nothing that acts.
     std::int32_t dr_size = -1;
+    if (check) {
+        put_instruction(out, bypass_instruction_proof(chain, false));
+        put_data(out, bypass_data_proof(chain), true, dr_size);
+    }
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
         const bool instruction = is_instruction(scan.role);
         const ScanVector vector =
             chain_scan(chain, instruction, scan.levels.data(), scan.length, {check && !instruction, false}).whole;
-        if (instruction) {
-            XsvfBytes sir = command(XSIR);
-            put_u8(sir, static_cast<std::uint8_t>(vector.length));
-            put_value(sir, vector, vector.tdi);
-            put_command(out, sir);
-            continue;
-        }
-        // Players size their buffers and take the mask at XSDRSIZE, and
-        // compare against whatever mask they hold, so both come together.
-        // The first data scan of a size sets the levels that the XSDRs after
-        // it expect.
-        const bool new_size = vector.length != dr_size;
-        if (new_size) {
-            dr_size = vector.length;
-            XsvfBytes size = command(XSDRSIZE);
-            put_u32(size, static_cast<std::uint32_t>(dr_size));
-            put_command(out, size);
-            XsvfBytes mask = command(XTDOMASK);
-            put_value(mask, vector, vector.mask);
-            put_command(out, mask);
-        }
-        const bool with_expected = check && new_size;
-        XsvfBytes sdr = command(with_expected ? XSDRTDO : XSDR);
-        put_value(sdr, vector, vector.tdi);
-        if (with_expected) put_value(sdr, vector, vector.tdo);
-        put_command(out, sdr);
+        if (instruction) put_instruction(out, vector);
+        else put_data(out, vector, check, dr_size);
     }
     put_command(out, reset);
     put_command(out, command(XCOMPLETE));
@@ -154,5 +169,6 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
 
 std::int64_t xsvf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)
 {
-    return playing_clocks(recording, options.chain, {0, options.check_tdo ? CHECK_BITS : 0});
+    if (!options.check_tdo) return playing_clocks(recording, options.chain, {0, 0});
+    return proof_playing_clocks(options.chain, false) + playing_clocks(recording, options.chain, {0, CHECK_BITS});
 }

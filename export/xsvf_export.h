@@ -28,18 +28,24 @@ bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why);
 // strings, the first shifted level the least significant bit, padded in the
 // top bits of the first byte.
 //
-// XSIR carries no expected TDO, so no instruction capture can be checked in
-// this subset. With options.check_tdo each data scan instead shifts the
-// check levels of chain.h ahead of its own and expects them back at TDO once
-// they have passed the whole chain: a missing or unpowered target (TDO stuck
-// at either level), a chain of another length, or a target that did not
-// take its instruction (and so shifts another register) fails the first data
-// scan. The registers still load exactly the recording's levels, which come
-// last. The expected levels are the same for every data scan of one length,
-// so they are written once, in an XSDRTDO, and the scans after it are XSDR,
-// which the format compares with the last XSDRTDO's levels under the
-// current XTDOMASK. Without checks, XSDR with an all-zero XTDOMASK: nothing
-// is compared. The chain must fit (xsvf_fits); otherwise nothing is written.
+// XSIR carries no expected TDO, so no instruction scan can be checked in
+// this subset, and a player updates even the data scan that failed (on its
+// way back to Run-Test/Idle). With options.check_tdo the file therefore
+// begins with the proofs of chain_proof.h, every device in BYPASS: a dead
+// TDO or a device more or less fails there, and nothing the failed scan
+// loads acts. Each data scan then shifts the check levels of chain.h ahead
+// of its own and expects them back at TDO once they have passed the whole
+// chain: a target register of another length, or a target that did not
+// take its instruction (and so shifts another register) fails the first
+// data scan, the preamble frame, which such a player still updates. A board
+// whose instruction bits split otherwise between the same devices cannot be
+// told from the right one before that frame. The registers still load
+// exactly the recording's levels, which come last. The expected levels are
+// the same for every data scan of one length, so they are written once, in
+// an XSDRTDO, and the scans after it are XSDR, which the format compares
+// with the last XSDRTDO's levels under the current XTDOMASK. Without
+// checks, XSDR with an all-zero XTDOMASK: nothing is compared. The chain
+// must fit (xsvf_fits); otherwise nothing is written.
 void write_xsvf(const DecodedRecording& recording, const ExportOptions& options, OutBuffer& out);
 
 // TCK clocks a player spends on that XSVF, counted as svf_playing_clocks

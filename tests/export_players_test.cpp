@@ -6,6 +6,7 @@
 // scans, taken from the TAP walk of the image, not from the exporters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -71,25 +72,40 @@ struct Played {
     std::vector<std::vector<TapLoad>> loads;
 };
 
-// `bytes` played into a chain of `devices`.
-Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevice>& devices,
-                  bool tdo_stuck_low = false)
+// A board as the server models it: its chain (`chain_text` as --chain
+// reads it), the target's boundary-scan register, and TDO stuck at 0 or 1
+// or driven by the chain.
+struct Board {
+    const char* chain_text;
+    int boundary_length;
+    int tdo_stuck;
+};
+
+std::vector<TapDevice> devices_of(const Board& board)
+{
+    std::vector<TapDevice> devices = devices_of(options_for(board.chain_text, true).chain);
+    for (TapDevice& device : devices)
+        if (device.target) device.boundary_length = board.boundary_length;
+    return devices;
+}
+
+// `bytes` played into `devices`.
+Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevice>& devices, int tdo_stuck = -1)
 {
     TempDir dir;
     const std::string file = std::string("prog.") + kind_name(kind);
     write_file(dir.file(file), bytes);
     TapServer server;
     server.devices = devices;
-    server.tdo_stuck_low = tdo_stuck_low;
+    server.tdo_stuck = tdo_stuck;
     EXPECT_TRUE(start_tap_server(server));
     const RunResult run = play(dir.path, server, kind, file);
     return {run, server.loads};
 }
 
-Played play_export(Kind kind, const ExportOptions& options, bool tdo_stuck_low = false,
-                   const Sample& sample = blink())
+Played play_export(Kind kind, const ExportOptions& options, int tdo_stuck = -1, const Sample& sample = blink())
 {
-    return play_bytes(kind, exported(kind, options, sample), devices_of(options.chain), tdo_stuck_low);
+    return play_bytes(kind, exported(kind, options, sample), devices_of(options.chain), tdo_stuck);
 }
 
 // A run that passes: OpenOCD found the chain it was told, every check of
@@ -108,22 +124,21 @@ void expect_check_failed(Kind kind, const RunResult& run)
     EXPECT_NE(run.err.find(kind == Kind::Svf ? "tdo check error" : "TDO mismatch"), std::string::npos) << run.err;
 }
 
-// OpenOCD's svf queues every scan and compares at the end, so a failing
-// SVF is still shifted whole (each device's Update-DR at OpenOCD's own look
-// at the chain and at blink's 12 frames); its xsvf stops at the first data
-// scan, which still passes Update-DR on its way out.
-void expect_stopped_where_the_player_stops(Kind kind, const Played& played)
+// Frames the target took: loads of its boundary-scan register, the one
+// register whose update acts on the pins.
+std::size_t target_frames(const Played& played)
 {
-    std::size_t data_loads = 0;
+    std::size_t frames = 0;
     for (const std::vector<TapLoad>& device : played.loads)
-        for (const TapLoad& load : device) data_loads += load.instruction ? 0 : 1;
-    EXPECT_EQ(data_loads, played.loads.size() * (kind == Kind::Svf ? 13 : 2));
+        for (const TapLoad& load : device) frames += load.register_name == "BOUNDARY" ? 1 : 0;
+    return frames;
 }
 
 // The target's last loads must be the recording's, in order (OpenOCD's own
-// scans of the chain come first), and from the first of them on every
-// other device must have loaded BYPASS at each Update: all ones into its
-// instruction register, its bypass bit in data scans.
+// scans of the chain and the export's proofs come first), and from the
+// first of them on every other device must have loaded BYPASS at each
+// Update: all ones into its instruction register, its bypass bit in data
+// scans.
 void expect_loads(const Played& played, const Chain& chain, const std::vector<std::string>& expected)
 {
     const std::vector<TapLoad>& target = played.loads[static_cast<std::size_t>(chain.target)];
@@ -132,6 +147,9 @@ void expect_loads(const Played& played, const Chain& chain, const std::vector<st
     std::vector<std::string> loaded;
     for (std::size_t i = first; i < target.size(); ++i) loaded.push_back(load_text(target[i]));
     EXPECT_EQ(loaded, expected);
+    const auto frames = static_cast<std::size_t>(std::count_if(
+        expected.begin(), expected.end(), [](const std::string& load) { return load.rfind("BOUNDARY", 0) == 0; }));
+    EXPECT_EQ(target_frames(played), frames) << "no frame before the recording's";
     const std::int64_t from_edge = target[first].edge;
     for (int d = 0; d < chain.device_count; ++d) {
         if (d == chain.target) continue;
@@ -150,13 +168,15 @@ void expect_loads(const Played& played, const Chain& chain, const std::vector<st
     }
 }
 
-// The target alone, and first (nearest TDI), in the middle and last on a
-// chain of three devices of unequal instruction lengths, with the clocks
-// OpenOCD spends on blink's SVF between the target's first load and its
-// last. Worked out from the TAP diagram: from the first Update-IR one clock
-// to Run-Test/Idle; then the preamble frame (Select-DR, Capture-DR,
-// Shift-DR: 3, the shift, Update-DR: 1, Run-Test/Idle: 1), the second
-// instruction (4, the shift, 1, 1) and eleven frames (3, the shift, 1), ten
+// The target alone, and first (nearest TDI), in the middle and last on
+// chains of devices of unequal instruction lengths, and behind eight
+// devices, with the clocks OpenOCD spends on blink's SVF between the
+// target's first load and its last. Worked out from the TAP diagram: from
+// the first Update-IR one clock to Run-Test/Idle; then the preamble frame
+// (Select-DR, Capture-DR, Shift-DR: 3, the shift, Pause-DR, where it waits
+// for the checks, Exit2-DR, Update-DR: 3), straight on to the second
+// instruction (Select-DR, Select-IR, Capture-IR, Shift-IR: 4, the shift,
+// Update-IR: 1, Run-Test/Idle: 1) and eleven frames (3, the shift, 1), ten
 // of them followed by Run-Test/Idle. Checked scans shift 8 check levels
 // more: blink's SVF for the target alone shifts 12 bits an instruction, 294
 // a frame; for a chain of 6 and 3 more, 21 and 296.
@@ -166,15 +186,19 @@ struct ChainCase {
 };
 constexpr std::int64_t svf_clocks(std::int64_t ir, std::int64_t dr)
 {
-    return 1 + (3 + dr + 1 + 1) + (4 + ir + 1 + 1) + 11 * (3 + dr + 1) + 10;
+    return 1 + (3 + dr + 3) + (4 + ir + 1 + 1) + 11 * (3 + dr + 1) + 10;
 }
 const ChainCase CHAIN_CASES[] = {
     {"T", svf_clocks(12, 294)},
     {"T,6,3", svf_clocks(21, 296)},
     {"6,T,3", svf_clocks(21, 296)},
     {"6,3,T", svf_clocks(21, 296)},
+    {"8,T", svf_clocks(20, 295)},
+    {"T,8", svf_clocks(20, 295)},
+    {"8,T,5", svf_clocks(25, 296)},
+    {"8,8,8,8,8,8,8,8,T", svf_clocks(76, 302)},
 };
-static_assert(svf_clocks(12, 294) == 3606, "the target alone");
+static_assert(svf_clocks(12, 294) == 3607, "the target alone");
 
 TEST(ExportPlayers, OpenOcdGivesTheTargetTheRecordingsLoadsAnywhereOnAChain)
 {
@@ -204,49 +228,93 @@ TEST(ExportPlayers, OpenOcdPlaysTheFullImage)
         for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
             SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain);
             const ExportOptions options = options_for(chain, true);
-            const Played played = play_export(kind, options, false, full224());
+            const Played played = play_export(kind, options, -1, full224());
             expect_passed(played.run);
             expect_loads(played, options.chain, expected);
         }
 }
 
-// With no target answering, every export that checks TDO makes the player
-// fail; without the checks the same player runs it through, and the loads
-// are still the recording's.
-TEST(ExportPlayers, OpenOcdFailsWhenNoTargetAnswersUnlessTheChecksAreLeftOut)
+// Exports made for one board, played on another: the player must stop on
+// the export's own checks, and the target must have taken no frame by then
+// (XSVF: where its format can tell the boards apart before the first
+// frame). An XSVF cannot compare an instruction scan, and OpenOCD's xsvf
+// updates the data scan that failed on its way back to Run-Test/Idle, so
+// its first frame, the preamble's setup frame, is taken where only a scan
+// through the target tells the boards apart: a target register one bit
+// shorter or longer, and a device before the target one instruction bit
+// shorter, which turns the first instruction into the second (both select
+// the 286-bit register).
+struct WrongBoard {
+    const char* made_for;
+    Board board;
+    std::size_t svf_frames;
+    std::size_t xsvf_frames;
+};
+const WrongBoard WRONG_BOARDS[] = {
+    // no target answering
+    {"T", {"T", 286, 0}, 0, 0},
+    {"T", {"T", 286, 1}, 0, 0},
+    {"8,T,5", {"8,T,5", 286, 0}, 0, 0},
+    {"8,T,5", {"8,T,5", 286, 1}, 0, 0},
+    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,T", 286, 0}, 0, 0},
+    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,T", 286, 1}, 0, 0},
+    // the target's register a bit shorter or longer
+    {"T", {"T", 285, -1}, 0, 1},
+    {"T", {"T", 287, -1}, 0, 1},
+    {"8,T,5", {"8,T,5", 287, -1}, 0, 1},
+    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,T", 285, -1}, 0, 1},
+    // a device more, less or moved
+    {"T", {"8,T", 286, -1}, 0, 0},
+    {"T", {"T,8", 286, -1}, 0, 0},
+    {"8,T", {"3,8,T", 286, -1}, 0, 0},
+    {"T,8", {"3,T,8", 286, -1}, 0, 0},
+    {"8,T,5", {"8,T", 286, -1}, 0, 0},
+    {"8,T,5", {"T", 286, -1}, 0, 0},
+    {"4,T", {"T,4", 286, -1}, 0, 0},
+    {"T,1", {"1,T", 286, -1}, 0, 0},
+    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,T", 286, -1}, 0, 0},
+    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,8,T", 286, -1}, 0, 0},
+    // a neighbour one instruction bit longer or shorter
+    {"8,T", {"9,T", 286, -1}, 0, 0},
+    {"8,T", {"7,T", 286, -1}, 0, 1},
+    {"8,T,5", {"9,T,5", 286, -1}, 0, 0},
+    // the same instruction bits split otherwise, and the list reversed
+    {"8,T,5", {"7,T,6", 286, -1}, 0, 1},
+    {"8,T,5", {"9,T,4", 286, -1}, 0, 0},
+    {"8,T,5", {"10,T,3", 286, -1}, 0, 0},
+    {"8,T,5", {"5,T,8", 286, -1}, 0, 0},
+    {"5,T,8", {"8,T,5", 286, -1}, 0, 0},
+};
+
+TEST(ExportPlayers, OpenOcdStopsOnAWrongBoardBeforeTheTargetTakesAFrame)
+{
+    SKIP_WITHOUT("openocd");
+    for (const WrongBoard& row : WRONG_BOARDS)
+        for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + " made for " + row.made_for + ", played on " +
+                         row.board.chain_text + ", a target register of " +
+                         std::to_string(row.board.boundary_length) + " bits, TDO stuck at " +
+                         std::to_string(row.board.tdo_stuck));
+            const Played played = play_bytes(kind, exported(kind, options_for(row.made_for, true), blink()),
+                                             devices_of(row.board), row.board.tdo_stuck);
+            expect_check_failed(kind, played.run);
+            EXPECT_EQ(target_frames(played), kind == Kind::Svf ? row.svf_frames : row.xsvf_frames);
+        }
+}
+
+// Without the checks the same player runs a dead board through, and the
+// loads are still the recording's.
+TEST(ExportPlayers, OpenOcdPlaysAnyBoardThroughWithoutTheChecks)
 {
     SKIP_WITHOUT("openocd");
     const std::vector<std::string> expected = recording_loads(*blink().image);
     for (const Kind kind : {Kind::Svf, Kind::Xsvf})
         for (const char* chain_text : {"T", "6,T,3"}) {
             SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain_text);
-            const Played dead = play_export(kind, options_for(chain_text, true), true);
-            expect_check_failed(kind, dead.run);
-            expect_stopped_where_the_player_stops(kind, dead);
             const ExportOptions unchecked = options_for(chain_text, false);
-            const Played played = play_export(kind, unchecked, true);
+            const Played played = play_export(kind, unchecked, 0);
             EXPECT_EQ(played.run.status, 0) << played.run.err;  // its look at the dead chain reports errors
             expect_loads(played, unchecked.chain, expected);
-        }
-}
-
-// An export made for one chain, played into another: a device more, a
-// device less, the target elsewhere (also among devices of its own
-// instruction length, which only a data scan tells apart).
-TEST(ExportPlayers, OpenOcdFailsOnAChainOtherThanTheExports)
-{
-    SKIP_WITHOUT("openocd");
-    const std::pair<const char*, const char*> cases[] = {
-        {"T", "8,T"}, {"T", "T,8"}, {"T", "8,T,5"}, {"8,T,5", "T"}, {"8,T,5", "8,T"}, {"8,T,5", "5,T,8"},
-        {"4,T", "T,4"}, {"T,4", "4,T"}, {"T,1", "1,T"},
-    };
-    for (const Kind kind : {Kind::Svf, Kind::Xsvf})
-        for (const auto& [made_for, played_on] : cases) {
-            SCOPED_TRACE(std::string(kind_name(kind)) + " made for " + made_for + ", played on " + played_on);
-            const Played played = play_bytes(kind, exported(kind, options_for(made_for, true), blink()),
-                                             devices_of(options_for(played_on, true).chain));
-            expect_check_failed(kind, played.run);
-            expect_stopped_where_the_player_stops(kind, played);
         }
 }
 

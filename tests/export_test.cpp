@@ -32,22 +32,43 @@ const std::string FRAMES[] = {FRAME, FRAME, STROBE, FRAME};
 // The check levels 0x35 as shifted: 1,0,1,0,1,1,0,0.
 const std::string CHECK = "10101100";
 
-// The SVF of the one-word recording. Target alone, checked: 8 check levels
-// ahead of every scan, in the header. An instruction scan is then 12 bits:
-// TDO gives the target's capture (1, 0 checked) at clocks 0-3 and the check
-// levels at 4-11, so HIR holds the capture and the first four (TDO 0101 0001)
-// and SIR the last four (0011). A data scan is 294 bits, the check levels
-// back at clocks 286-293: the top 8 of the SDR's 286 (0x35 << 278).
+// The proofs that open every checked SVF, with every device put in BYPASS:
+// an instruction scan of the check levels and 255 ones (263 bits, TDI
+// 7F..F35), expecting each instruction register's capture and the check
+// levels after the chain's instruction bits, then a data scan of the check
+// levels through one bypass bit a device, expecting 0 from each and the
+// check levels after them.
+std::string svf_proofs(const std::string& ir_tdo, const std::string& ir_mask, const std::string& dr)
+{
+    return "SIR 263 TDI (7" + std::string(63, 'F') + "35) TDO (" + ir_tdo + ") MASK (" + ir_mask + ");\n" + dr;
+}
+
+// Where the checks decide: the preamble frame ends in Pause-DR, and TRST
+// ABSENT makes the player compare before that frame is updated.
+const std::string HOLD = "ENDDR DRPAUSE;\n";
+const std::string DECIDE = "! the checks so far decide here, before the target takes a frame\nTRST ABSENT;\nENDDR IDLE;\n";
+
+// The SVF of the one-word recording. Target alone, checked: the target's
+// capture at clock 0-1 (1, 0), the check levels at 4-11 (TDO 0x351, MASK
+// 0xFF3); the bypass bit's 0 at clock 0 and the check levels at 1-8 (TDO
+// 0x06A, MASK 0x1FF). Then 8 check levels ahead of every scan, in the
+// header. An instruction scan is then 12 bits: TDO gives the target's
+// capture (1, 0 checked) at clocks 0-3 and the check levels at 4-11, so HIR
+// holds the capture and the first four (TDO 0101 0001) and SIR the last
+// four (0011). A data scan is 294 bits, the check levels back at clocks
+// 286-293: the top 8 of the SDR's 286 (0x35 << 278).
 std::string svf_alone_checked()
 {
     std::string svf = "! prog.s0 as written by quorin-inspect\n"
                       "ENDIR IDLE;\nENDDR IDLE;\n"
-                      "HIR 8 TDI (35) TDO (51) MASK (F3);\n"
-                      "HDR 8 TDI (35);\n"
                       "STATE RESET;\nSTATE IDLE;\n";
+    svf += svf_proofs(hex_with_zeros("", 63) + "351", hex_with_zeros("", 63) + "FF3",
+                      "SDR 9 TDI (035) TDO (06A) MASK (1FF);\n");
+    svf += "HIR 8 TDI (35) TDO (51) MASK (F3);\n"
+           "HDR 8 TDI (35);\n";
     const std::string check = ") TDO (" + hex_with_zeros("0D4", 69) + ") MASK (" + hex_with_zeros("3FC", 69) + ");\n";
     svf += "SIR 4 TDI (8) TDO (3) MASK (F);\n";
-    svf += "SDR 286 TDI (" + FRAMES[0] + check;
+    svf += HOLD + "SDR 286 TDI (" + FRAMES[0] + check + DECIDE;
     svf += "SIR 4 TDI (C) TDO (3) MASK (F);\n";
     for (int f = 1; f < 4; ++f) svf += "SDR 286 TDI (" + FRAMES[f] + check;
     return svf + "STATE RESET;\n";
@@ -74,18 +95,25 @@ std::string svf_alone_unchecked()
 // check levels 0,1,0,1), TIR 14-16 (1,0,0). A data scan is 8 check levels,
 // a bypass bit, the frame, a bypass bit: 296 bits, the check levels back at
 // 288-295, seven in the SDR's top bits (0x35 << 279) and the last, 0, in TDR.
+//
+// Its proofs: the captures at clocks 0-1, 2-5 and 6-8 (1 at 0, 2, 6; 0 at
+// 1, 3, 7) and the check levels at 9-16 (TDO 0x6A45, MASK 0x1FECF); three
+// bypass bits, 0, at clocks 0-2 and the check levels at 3-10 (TDO 0x1A8,
+// MASK 0x7FF).
 std::string svf_chain_checked()
 {
     std::string svf = "! prog.s0 as written by quorin-inspect\n"
                       "ENDIR IDLE;\nENDDR IDLE;\n"
-                      "HIR 10 TDI (335) TDO (245) MASK (2CF);\n"
-                      "TIR 3 TDI (7) TDO (1) MASK (7);\n"
-                      "HDR 9 TDI (035);\n"
-                      "TDR 1 TDI (0) TDO (0) MASK (1);\n"
                       "STATE RESET;\nSTATE IDLE;\n";
+    svf += svf_proofs(hex_with_zeros("", 62) + "6A45", hex_with_zeros("", 61) + "1FECF",
+                      "SDR 11 TDI (035) TDO (1A8) MASK (7FF);\n");
+    svf += "HIR 10 TDI (335) TDO (245) MASK (2CF);\n"
+           "TIR 3 TDI (7) TDO (1) MASK (7);\n"
+           "HDR 9 TDI (035);\n"
+           "TDR 1 TDI (0) TDO (0) MASK (1);\n";
     const std::string check = ") TDO (" + hex_with_zeros("1A8", 69) + ") MASK (" + hex_with_zeros("3F8", 69) + ");\n";
     svf += "SIR 4 TDI (8) TDO (A) MASK (F);\n";
-    svf += "SDR 286 TDI (" + FRAMES[0] + check;
+    svf += HOLD + "SDR 286 TDI (" + FRAMES[0] + check + DECIDE;
     svf += "SIR 4 TDI (C) TDO (A) MASK (F);\n";
     for (int f = 1; f < 4; ++f) svf += "SDR 286 TDI (" + FRAMES[f] + check;
     return svf + "STATE RESET;\n";
@@ -97,15 +125,26 @@ std::string svf_chain_checked()
 const std::string XSVF_OPEN = "12 00 12 01 07 00 04 00000000 ";
 const std::string XSVF_CLOSE = "12 00 00";
 
-// Target alone, checked: XSIR 4 0001 (08); XSDRSIZE 294 (0x126); the
-// XTDOMASK over the check levels at bits 286-293 (0xFF << 286, 37 bytes);
-// the first data scan an XSDRTDO, TDI the frame after the check levels
-// (frame << 8 | 0x35), TDO the check levels back (0x35 << 286); the second
-// instruction (0011: 0C); the other frames XSDR with the same TDI layout,
-// compared with the XSDRTDO's levels.
+// Checked, every XSVF first puts every device in BYPASS (XSIR of 255 ones:
+// 32 bytes, 7F then FF) and counts the devices: the check levels through
+// one bypass bit a device, each expected 0, and the check levels after them.
+std::string xsvf_proofs(const std::string& size, const std::string& mask, const std::string& tdi,
+                        const std::string& tdo)
+{
+    return "02 FF 7F" + std::string(62, 'F') + " 08 " + size + " 01 " + mask + " 09 " + tdi + " " + tdo + " ";
+}
+
+// Target alone, checked: the proofs (XSDRSIZE 9, mask 0x1FF, TDI 0x035,
+// TDO 0x06A); XSIR 4 0001 (08); XSDRSIZE 294 (0x126); the XTDOMASK over the
+// check levels at bits 286-293 (0xFF << 286, 37 bytes); the first data scan
+// an XSDRTDO, TDI the frame after the check levels (frame << 8 | 0x35), TDO
+// the check levels back (0x35 << 286); the second instruction (0011: 0C);
+// the other frames XSDR with the same TDI layout, compared with the
+// XSDRTDO's levels.
 std::string xsvf_alone_checked()
 {
-    std::string hex = XSVF_OPEN + "02 04 08 " + "08 00000126 " + "01 " + hex_with_zeros("3FC", 71) + " ";
+    std::string hex = XSVF_OPEN + xsvf_proofs("00000009", "01FF", "0035", "006A");
+    hex += "02 04 08 " + std::string("08 00000126 ") + "01 " + hex_with_zeros("3FC", 71) + " ";
     hex += "09 " + FRAMES[0] + "35 " + hex_with_zeros("0D4", 71) + " ";
     hex += "02 04 0C ";
     for (int f = 1; f < 4; ++f) hex += "03 " + FRAMES[f] + "35 ";
@@ -120,7 +159,8 @@ std::string xsvf_alone_unchecked()
     return bytes_of_hex(hex + XSVF_CLOSE);
 }
 
-// --chain 3,T,2, checked: every scan padded. XSIR 9: 11, the instruction,
+// --chain 3,T,2, checked: the proofs (11 bits: three bypass bits, 0, then
+// the check levels back: TDO 0x1A8); every scan padded. XSIR 9: 11, the instruction,
 // 111 (0001: 1E3, 0011: 1F3); XSDRSIZE 296 (0x128); the check levels back
 // at bits 288-295.
 std::string xsvf_chain_checked()
@@ -128,7 +168,8 @@ std::string xsvf_chain_checked()
     const auto tdi = [](const std::string& frame) {
         return hex_of_levels(CHECK + "0" + levels_of_hex(frame, 286) + "0");
     };
-    std::string hex = XSVF_OPEN + "02 09 01E3 " + "08 00000128 " + "01 " + hex_with_zeros("FF", 72) + " ";
+    std::string hex = XSVF_OPEN + xsvf_proofs("0000000B", "07FF", "0035", "01A8");
+    hex += "02 09 01E3 " + std::string("08 00000128 ") + "01 " + hex_with_zeros("FF", 72) + " ";
     hex += "09 " + tdi(FRAMES[0]) + " " + hex_with_zeros("35", 72) + " ";
     hex += "02 09 01F3 ";
     for (int f = 1; f < 4; ++f) hex += "03 " + tdi(FRAMES[f]) + " ";
@@ -189,8 +230,9 @@ TEST(ExportGolden, OnlyAScansOwnLevelsReachTheFile)
     EXPECT_EQ(exported(Kind::Xsvf, junk, one_word()), xsvf_alone_checked());
     OutBuffer out;
     put_tck_timing(out, *one_word().recording, junk);
-    // 11 reset and idle clocks, 2 * (4 + 6) instruction clocks, 4 * (286 + 8 + 5) data clocks.
-    const std::string last = "at TCK 1 MHz: the XSVF takes 1.227 ms (1227 clocks)\n";
+    // 11 reset and idle clocks, the proofs (255 + 6 and 9 + 5), 2 * (4 + 6)
+    // instruction clocks, 4 * (286 + 8 + 5) data clocks.
+    const std::string last = "at TCK 1 MHz: the XSVF takes 1.502 ms (1502 clocks)\n";
     ASSERT_GE(out.size, last.size());
     EXPECT_EQ(std::string(out.data, out.size).substr(out.size - last.size()), last);
     release(out);
@@ -225,7 +267,7 @@ TEST(ExportGolden, SvfPadsTheOtherDevicesOnEitherSide)
     struct Case {
         const char* chain;
         bool check;
-        const char* lines;  // between ENDDR and STATE RESET
+        const char* lines;  // the headers and trailers, and checked, the first SIR
     };
     const Case cases[] = {
         {"T,5", false, "HIR 5 TDI (1F);\nHDR 1 TDI (0);\n"},
@@ -251,38 +293,54 @@ TEST(ExportGolden, SvfPadsTheOtherDevicesOnEitherSide)
         {"T,28,27", true,
          "HIR 63 TDI (7FFFFFFFFFFFFF35) TDO (2880000008000001) MASK (7980000018000003);\nHDR 10 TDI (035);\n"
          "SIR 4 TDI (8) TDO (3) MASK (F);\n"},
+        // The target's capture at 0-3, the 8-bit device's at 4-11, the check
+        // levels at 12-19: HIR 0-7, SIR 8-11, TIR 12-19. The SIR expects
+        // nothing of its own, yet carries TDO so that the player compares
+        // the header's and trailer's.
+        {"8,T", true,
+         "HIR 8 TDI (35) TDO (11) MASK (33);\nTIR 8 TDI (FF) TDO (35) MASK (FF);\nHDR 8 TDI (35);\n"
+         "TDR 1 TDI (0) TDO (0) MASK (1);\nSIR 4 TDI (8) TDO (0) MASK (0);\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chain) + (c.check ? "" : " --no-check"));
         const std::string svf = exported(Kind::Svf, options_for(c.chain, c.check), one_word());
-        const std::size_t from = svf.find("ENDDR IDLE;\n") + 12;
-        std::string lines = svf.substr(from, svf.find("STATE RESET;\n") - from);
+        // Unchecked, before the reset; checked, after the two proofs that
+        // follow it, which no header may pad.
+        std::size_t from = svf.find("ENDDR IDLE;\n") + 12;
+        std::size_t to = svf.find("STATE RESET;\n");
         if (c.check) {
-            const std::size_t sir = svf.find("SIR ");
-            lines += svf.substr(sir, svf.find('\n', sir) + 1 - sir);
+            from = svf.find('\n', svf.find("SDR ", svf.find("STATE IDLE;\n"))) + 1;
+            to = svf.find('\n', svf.find("SIR 4 ")) + 1;
         }
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(svf.substr(from, to - from), c.lines);
     }
 }
 
 // The longest instruction scan: the target nearest TDI and 31 devices of
 // 32 bits, 1000 header bits. Each device's capture (1, 0) at its bits 0-1,
-// the target's at 992-993 and the first check levels at 996-999.
+// the target's at 992-993 and the first check levels at 996-999. Its proof
+// fills the chain's 996 bits with ones rather than 255, the captures at the
+// same clocks and all the check levels at 996-1003.
 TEST(ExportGolden, SvfPadsTheWidestChain)
 {
     std::string chain = "T";
     std::string tdo = "51";
     std::string mask = "F3";
+    std::string devices_tdo;
+    std::string devices_mask;
     for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) {
         chain += ",32";
-        tdo += "00000001";
-        mask += "00000003";
+        devices_tdo += "00000001";
+        devices_mask += "00000003";
     }
     const std::string svf = exported(Kind::Svf, options_for(chain, true), one_word());
-    const std::string hir = "HIR 1000 TDI (" + std::string(248, 'F') + "35) TDO (" + tdo + ") MASK (" + mask + ");\n";
-    const std::string headers = "ENDDR IDLE;\n" + hir + "HDR 39 TDI (0000000035);\nSTATE RESET;\n";
+    const std::string proof = "STATE IDLE;\nSIR 1004 TDI (" + std::string(249, 'F') + "35) TDO (351" + devices_tdo +
+                              ") MASK (FF3" + devices_mask + ");\nSDR 40 TDI (0000000035) TDO (3500000000) MASK (FFFFFFFFFF);\n";
+    EXPECT_NE(svf.find(proof), std::string::npos) << svf.substr(0, 1200);
+    const std::string hir = "HIR 1000 TDI (" + std::string(248, 'F') + "35) TDO (51" + devices_tdo + ") MASK (F3" +
+                            devices_mask + ");\n";
+    const std::string headers = hir + "HDR 39 TDI (0000000035);\nSIR 4 TDI (8) TDO (3) MASK (F);\n";
     EXPECT_NE(svf.find(headers), std::string::npos) << svf.substr(0, 1200);
-    EXPECT_NE(svf.find("SIR 4 TDI (8) TDO (3) MASK (F);\n"), std::string::npos);
 }
 
 // The XSVF pads each instruction scan itself, checked or not: the devices
@@ -293,22 +351,28 @@ TEST(XsvfExport, PadsEveryInstructionScan)
         const char* chain;
         const char* first;
         const char* second;
+        std::size_t proof_value_bytes;  // 8 check levels and a bit a device
     };
     const Case cases[] = {
-        {"T", "02 04 08", "02 04 0C"},
-        {"3,T,2", "02 09 01E3", "02 09 01F3"},
-        {"T,30,30", "02 40 8FFFFFFFFFFFFFFF", "02 40 CFFFFFFFFFFFFFFF"},  // 64 bits, a whole word
-        {"T,28,28", "02 3C 08FFFFFFFFFFFFFF", "02 3C 0CFFFFFFFFFFFFFF"},
+        {"T", "02 04 08", "02 04 0C", 2},
+        {"3,T,2", "02 09 01E3", "02 09 01F3", 2},
+        {"T,30,30", "02 40 8FFFFFFFFFFFFFFF", "02 40 CFFFFFFFFFFFFFFF", 2},  // 64 bits, a whole word
+        {"T,28,28", "02 3C 08FFFFFFFFFFFFFF", "02 3C 0CFFFFFFFFFFFFFF", 2},
         {"32,32,32,32,32,32,32,T,27",  // 255 bits, the most an XSIR holds
          "02 FF 7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC7FFFFFF",
-         "02 FF 7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFE7FFFFFF"},
+         "02 FF 7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFE7FFFFFF", 3},
     };
     for (const Case& c : cases)
         for (const bool check : {true, false}) {
             SCOPED_TRACE(std::string(c.chain) + (check ? "" : " --no-check"));
             const std::string xsvf = exported(Kind::Xsvf, options_for(c.chain, check), one_word());
-            const std::size_t first = xsvf.find(bytes_of_hex(c.first));
-            EXPECT_EQ(first, 11u);  // after XSTATE, XSTATE, XREPEAT, XRUNTEST
+            const std::size_t first = xsvf.find(bytes_of_hex(c.first), 11);
+            // After XSTATE, XSTATE, XREPEAT, XRUNTEST, and checked, the
+            // proofs: XSIR of 255 ones (34 bytes), then XSDRSIZE (5),
+            // XTDOMASK and XSDRTDO (2 and three values) of the check levels
+            // through one bypass bit a device.
+            const std::size_t proof_bytes = 34 + 5 + 2 + 3 * c.proof_value_bytes;
+            EXPECT_EQ(first, check ? 11 + proof_bytes : 11u);
             EXPECT_NE(xsvf.find(bytes_of_hex(c.second), first), std::string::npos);
         }
 }
@@ -367,17 +431,19 @@ TEST(XsvfExport, WritesTheExpectedLevelsOnceForTheDataScansOfALength)
         const char* ir_scan;
         const char* dr_size;
         const char* first_dr_scan;
+        const char* proof_size;  // checked: the check levels through a bypass bit a device
     };
     const Case cases[] = {
-        {"T", true, "XSIR 4", "XSDRSIZE 294", "XSDRTDO"},  // 286 and the 8 check levels
-        {"T", false, "XSIR 4", "XSDRSIZE 286", "XSDR"},
-        {"6,T,3", true, "XSIR 13", "XSDRSIZE 296", "XSDRTDO"},
-        {"6,T,3", false, "XSIR 13", "XSDRSIZE 288", "XSDR"},
+        {"T", true, "XSIR 4", "XSDRSIZE 294", "XSDRTDO", "XSDRSIZE 9"},  // 286 and the 8 check levels
+        {"T", false, "XSIR 4", "XSDRSIZE 286", "XSDR", nullptr},
+        {"6,T,3", true, "XSIR 13", "XSDRSIZE 296", "XSDRTDO", "XSDRSIZE 11"},
+        {"6,T,3", false, "XSIR 13", "XSDRSIZE 288", "XSDR", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.chain) + (c.check ? "" : " --no-check"));
-        std::vector<std::string> expected = {"XSTATE 0", "XSTATE 1", "XREPEAT 0", "XRUNTEST 0",   c.ir_scan,
-                                             c.dr_size,  "XTDOMASK", c.first_dr_scan, c.ir_scan};
+        std::vector<std::string> expected = {"XSTATE 0", "XSTATE 1", "XREPEAT 0", "XRUNTEST 0"};
+        if (c.check) expected.insert(expected.end(), {"XSIR 255", c.proof_size, "XTDOMASK", "XSDRTDO"});
+        expected.insert(expected.end(), {c.ir_scan, c.dr_size, "XTDOMASK", c.first_dr_scan, c.ir_scan});
         for (int scan = 0; scan < 11; ++scan) expected.push_back("XSDR");
         expected.insert(expected.end(), {"XSTATE 0", "XCOMPLETE"});
         EXPECT_EQ(xsvf_commands(exported(Kind::Xsvf, options_for(c.chain, c.check), blink())), expected);
@@ -393,8 +459,10 @@ TEST(XsvfExport, TheCheckedFullImageFitsA32KFlashWithRoomToSpare)
         const std::size_t checked = exported(Kind::Xsvf, options_for(chain, true), full224()).size();
         const std::size_t unchecked = exported(Kind::Xsvf, options_for(chain, false), full224()).size();
         EXPECT_LE(checked, 18000u);
-        // A byte a data scan and one in the XTDOMASK, and the XSDRTDO's expected levels.
-        EXPECT_EQ(checked, unchecked + 450 + 1 + 37);
+        // A byte a data scan and one in the XTDOMASK, the XSDRTDO's expected
+        // levels, and the proofs: XSIR of 255 bits (2 + 32 bytes), and
+        // XSDRSIZE, XTDOMASK and XSDRTDO of 9 or 11 bits (5 + 3 + 5).
+        EXPECT_EQ(checked, unchecked + 450 + 1 + 37 + 34 + 13);
     }
 }
 
@@ -517,13 +585,16 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
     // clocks; 6 more an instruction scan than it shifts (Select-DR,
     // Select-IR, Capture-IR, Shift-IR; Update-IR, Run-Test/Idle), 5 a data
     // scan. Checked, the SVF's scans shift 8 check levels more: 4 + 8 and
-    // 286 + 8, so 11 + 2 * 18 + 12 * 299 = 3635; the XSVF checks only data
-    // scans, 11 + 2 * 10 + 12 * 299 = 3619.
+    // 286 + 8, so 11 + 2 * 18 + 12 * 299 = 3635, and its proofs come first,
+    // 263 + 6 and 9 + 5 clocks, and the preamble frame waits in Pause-DR,
+    // one clock more on its way on: 3919. The XSVF checks only data scans,
+    // 11 + 2 * 10 + 12 * 299 = 3619, and its proofs take 255 + 6 and 9 + 5:
+    // 3894.
     const Case cases[] = {
         {"T", true, 1000000,
          "at TCK 1 MHz: the recording takes 131.1 ms (131072 clocks)\n"
-         "at TCK 1 MHz: the SVF takes 3.635 ms (3635 clocks)\n"
-         "at TCK 1 MHz: the XSVF takes 3.619 ms (3619 clocks)\n"},
+         "at TCK 1 MHz: the SVF takes 3.919 ms (3919 clocks)\n"
+         "at TCK 1 MHz: the XSVF takes 3.894 ms (3894 clocks)\n"},
         // 8 + 4 + 5 instruction bits, 2 + 286 data bits, no check levels:
         // 11 + 2 * 23 + 12 * 293.
         {"8,T,5", false, 500000,
@@ -532,13 +603,13 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
          "at TCK 500 kHz: the XSVF takes 7.146 ms (3573 clocks)\n"},
         {"T", true, 12345,
          "at TCK 12345 Hz: the recording takes 10.62 s (131072 clocks)\n"
-         "at TCK 12345 Hz: the SVF takes 294.5 ms (3635 clocks)\n"
-         "at TCK 12345 Hz: the XSVF takes 293.2 ms (3619 clocks)\n"},
-        // 999.98 ms rounds up into the next unit.
+         "at TCK 12345 Hz: the SVF takes 317.5 ms (3919 clocks)\n"
+         "at TCK 12345 Hz: the XSVF takes 315.4 ms (3894 clocks)\n"},
+        // 999.98 ms, 131072 clocks, rounds up into the next unit.
         {"T", true, 131075,
          "at TCK 131075 Hz: the recording takes 1.000 s (131072 clocks)\n"
-         "at TCK 131075 Hz: the SVF takes 27.73 ms (3635 clocks)\n"
-         "at TCK 131075 Hz: the XSVF takes 27.61 ms (3619 clocks)\n"},
+         "at TCK 131075 Hz: the SVF takes 29.90 ms (3919 clocks)\n"
+         "at TCK 131075 Hz: the XSVF takes 29.71 ms (3894 clocks)\n"},
         {"T", true, 0, ""},
     };
     for (const Case& c : cases) {
@@ -707,7 +778,9 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 // hand-made ones above, and the report ends with the timing lines (one
 // word: 2 instruction and 4 data scans; 3,T,2 checked shifts 9 + 8
 // instruction bits and 288 + 8 data bits in the SVF, 9 and 296 in the
-// XSVF: 11 + 2 * 23 + 4 * 301 = 1261 and 11 + 2 * 15 + 4 * 301 = 1245).
+// XSVF: 11 + 2 * 23 + 4 * 301 = 1261 and 11 + 2 * 15 + 4 * 301 = 1245,
+// and the proofs: in the SVF 263 + 6, 11 + 5 and the held frame's one
+// clock, 1547; in the XSVF 255 + 6 and 11 + 5, 1522).
 TEST(InspectExportOptions, ReachTheExportsAndTheReport)
 {
     Recorded recorded(ONE_WORD_STK, "2000");
@@ -718,8 +791,8 @@ TEST(InspectExportOptions, ReachTheExportsAndTheReport)
     EXPECT_EQ(read_file(recorded.dir.file("p.xsvf")), xsvf_chain_checked());
     EXPECT_EQ(read_file(recorded.dir.file("p.vcd")).substr(0, 30), "$version quorin-inspect $end\n$");
     const std::string lines = "at TCK 500 kHz: the recording takes 262.1 ms (131072 clocks)\n"
-                              "at TCK 500 kHz: the SVF takes 2.522 ms (1261 clocks)\n"
-                              "at TCK 500 kHz: the XSVF takes 2.490 ms (1245 clocks)\n";
+                              "at TCK 500 kHz: the SVF takes 3.094 ms (1547 clocks)\n"
+                              "at TCK 500 kHz: the XSVF takes 3.044 ms (1522 clocks)\n";
     ASSERT_GE(run.out.size(), lines.size());
     EXPECT_EQ(run.out.substr(run.out.size() - lines.size()), lines);
 

@@ -13,7 +13,6 @@ constexpr std::uint32_t TARGET_IDCODE = 0x1B0E513Fu;
 constexpr std::uint32_t TARGET_IDCODE_INSTRUCTION = 0xE;
 constexpr std::uint32_t OTHER_IDCODE_INSTRUCTION = 0x2;  // any of the others with two bits or more
 constexpr int IDCODE_LENGTH = 32;
-constexpr int BOUNDARY_LENGTH = 286;
 // The two instructions that select the boundary-scan register, 0001 and
 // 0011 as shifted (first level first): bit 0 of an instruction is its
 // first shifted level.
@@ -69,14 +68,14 @@ std::string captured_data(const Device& device)
 {
     const std::string name = selected_register(device);
     if (name == "IDCODE") return bits_of(device.idcode, IDCODE_LENGTH);
-    if (name == "BOUNDARY") return std::string(BOUNDARY_LENGTH, '0');
+    if (name == "BOUNDARY") return std::string(static_cast<std::size_t>(device.kind.boundary_length), '0');
     return "0";
 }
 
 struct Chain {
     std::vector<Device> devices;  // from TDI
     std::vector<std::vector<TapLoad>>* loads;
-    bool tdo_stuck_low;
+    int tdo_stuck;
     std::int64_t edges = 0;
     bool tck = false;
     bool tms = false;
@@ -124,7 +123,7 @@ void rising_edge(Chain& chain)
 
 bool tdo(const Chain& chain)
 {
-    if (chain.tdo_stuck_low) return false;
+    if (chain.tdo_stuck >= 0) return chain.tdo_stuck != 0;
     const Device& last = chain.devices.back();
     return is_shift(last.state) && !last.shift.empty() && last.shift[0] == '1';
 }
@@ -193,7 +192,7 @@ bool start_tap_server(TapServer& server)
     server.worker = std::thread([&server] {
         const int connection = accept(server.listener, nullptr, nullptr);
         if (connection < 0) return;
-        Chain chain{{}, &server.loads, server.tdo_stuck_low};
+        Chain chain{{}, &server.loads, server.tdo_stuck};
         for (std::size_t d = 0; d < server.devices.size(); ++d)
             chain.devices.push_back({server.devices[d], tap_device_idcode(server, static_cast<int>(d))});
         reset_all(chain);

@@ -2,7 +2,8 @@
 // between TDI and TDO, each its own IEEE 1149.1 TAP controller with an
 // instruction register that captures ...01, BYPASS (all ones), and IDCODE
 // selected after reset (BYPASS for a 1-bit register). The target has a 4-bit instruction register and a
-// 286-bit boundary-scan register selected by instructions 0001 and 0011.
+// boundary-scan register (286 bits unless set) selected by instructions
+// 0001 and 0011.
 // Every device's loads (what its instruction or data register holds at
 // Update-IR or Update-DR) are recorded, device by device.
 #pragma once
@@ -15,6 +16,7 @@
 struct TapDevice {
     int ir_length;  // 1 to 32; the target's is 4
     bool target;
+    int boundary_length = 286;  // the target's boundary-scan register
 };
 
 // A register as it stood at Update, levels[k] the k-th of the levels it
@@ -28,7 +30,7 @@ struct TapLoad {
 
 struct TapServer {
     std::vector<TapDevice> devices{{4, true}};  // from TDI; the target alone unless set
-    bool tdo_stuck_low = false;                 // no target answering: TDO reads 0 whatever is shifted
+    int tdo_stuck = -1;                         // 0 or 1: no target answering, TDO reads that level whatever is shifted
     int listener = -1;
     int port = 0;
     std::thread worker;

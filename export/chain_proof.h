@@ -1,0 +1,34 @@
+// The scans that prove a board's chain before its target takes a frame.
+// They need nothing but what IEEE 1149.1 fixes for every device: an
+// instruction register captures ...01 in its two lowest bits, all ones is
+// BYPASS, and a bypass register is one bit that captures 0. Both scans
+// leave every device in BYPASS, so even where a player updates a scan that
+// failed, nothing it loads acts on a pin.
+#pragma once
+
+#include <cstdint>
+
+#include "chain.h"
+
+// The instruction bits the first proof fills with ones: every device of any
+// chain of up to this many instruction bits, however they split, is left in
+// BYPASS, so a board with a device or a few bits more than the export's is
+// in BYPASS too. One XSIR holds as many.
+constexpr std::int32_t BYPASS_FILL_BITS = 255;
+
+// The check levels, then max(chain's instruction bits, BYPASS_FILL_BITS)
+// ones, expecting at TDO every instruction register's capture (1, then 0 in
+// a register of two bits or more) and the check levels after exactly the
+// chain's instruction bits: a dead TDO, a device more or less, an
+// instruction register longer or shorter, or the bits split otherwise
+// between the devices fail it. Without `checked`, only the ones.
+ScanVector bypass_instruction_proof(const Chain& chain, bool checked);
+
+// With every device in BYPASS: the check levels through one bypass bit a
+// device, expecting each bypass bit's capture, 0, and the check levels
+// after exactly as many clocks as the chain has devices.
+ScanVector bypass_data_proof(const Chain& chain);
+
+// The clocks a player spends on both proofs, each scan counted as
+// playing_clocks counts one; `checked_instruction` as for the first.
+std::int64_t proof_playing_clocks(const Chain& chain, bool checked_instruction);

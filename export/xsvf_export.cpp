@@ -130,6 +130,16 @@ bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why)
     return false;
 }
 
+bool xsvf_instruction_note(const ExportOptions& options, const char* chain_text, Message& why)
+{
+    if (!options.check_tdo || options.chain.device_count < 2) return false;
+    set_message(why, "note: an XSVF cannot check instruction scans, so on a board whose instruction registers are "
+                     "not those of --chain %s the target may take its first frame under another instruction; the SVF "
+                     "checks them",
+                chain_text);
+    return true;
+}
+
 void write_xsvf(const DecodedRecording& recording, const ExportOptions& options, OutBuffer& out)
 {
     const Chain& chain = options.chain;

@@ -22,6 +22,12 @@ constexpr std::int32_t XSVF_MAX_IR_SCAN = 255;
 // message naming the list (`chain_text`, as the user gave it).
 bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why);
 
+// True when a checked XSVF for the chain cannot tell every wrong board from
+// the right one before the target takes its first frame: when devices
+// besides the target share the instruction scan, whose bits could split
+// otherwise among them; `why` then says so, naming the list (`chain_text`).
+bool xsvf_instruction_note(const ExportOptions& options, const char* chain_text, Message& why);
+
 // XSTATE Test-Logic-Reset and Run-Test/Idle (a player such as OpenOCD's does
 // not reset first), no retries and no idle clocks, every scan in recording
 // order, Test-Logic-Reset again, XCOMPLETE. Values are big-endian byte

@@ -289,6 +289,8 @@ int main(int argc, char** argv)
     if (!check_recording(*image, *recording, message)) fail("%s\n", message.text);
     if (options.stk != nullptr) compare_with_stacked(*recording, options);
 
+    if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
+        std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
     write_all_exports(options, *image, *recording, exports);
 
     // An export on standard output has it to itself.

@@ -819,6 +819,33 @@ TEST(InspectExportOptions, TckPutsFrequencyIntoTheSvf)
               "! prog.s0 as written by quorin-inspect\nFREQUENCY 4294967295 HZ;\nENDIR IDLE;\nENDDR IDLE;\nHIR ");
 }
 
+// A checked XSVF for a chain of several devices cannot tell a board whose
+// instruction bits split otherwise among them, and says so on standard
+// error, once; the target alone, an SVF and an unchecked XSVF say nothing.
+TEST(InspectExportOptions, AnXsvfForAChainSaysWhatItCannotCheck)
+{
+    Recorded recorded(ONE_WORD_STK, "2000");
+    const std::string note =
+        "quorin-inspect: note: an XSVF cannot check instruction scans, so on a board whose instruction registers are "
+        "not those of --chain 8,T,5 the target may take its first frame under another instruction; the SVF checks "
+        "them\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--chain", "8,T,5", "--xsvf", "p.xsvf"}, note},
+        {{"--chain", "8,T,5", "--svf", "p.svf", "--xsvf", "p.xsvf", "--vcd", "p.vcd"}, note},
+        {{"--chain", "8,T,5", "--svf", "p.svf"}, ""},
+        {{"--chain", "8,T,5", "--no-check", "--xsvf", "p.xsvf"}, ""},
+        {{"--chain", "T", "--xsvf", "p.xsvf"}, ""},
+        {{"--xsvf", "p.xsvf"}, ""},
+    };
+    for (const auto& [args, err] : cases) {
+        std::vector<std::string> argv = args;
+        argv.push_back("prog.s0");
+        const RunResult run = inspect(recorded.dir.path, argv);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, err);
+    }
+}
+
 TEST(InspectExportOptions, ABadValueIsAUsageErrorNamingIt)
 {
     Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");

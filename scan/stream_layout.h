@@ -52,25 +52,38 @@ enum class PieceKind : std::uint8_t {
     Frame,        // a shift in Shift-DR of one 286-level frame of `frame` kind
 };
 
+// Whose frame a frame piece carries: the first word's, the word of the
+// cycle it belongs to, or the last word's.
+enum class FrameWord : std::uint8_t { First, Own, Last };
+
 struct StreamPiece {
     PieceKind kind;
     const char* levels;
     TapState state;  // a walk's end; the state a shift shifts in
     ScanRole role;   // shifts only
     FrameKind frame; // frames only
+    FrameWord word;  // frames only
 };
 
 constexpr StreamPiece tms_walk(const char* tms, TapState enters)
 {
-    return {PieceKind::Tms, tms, enters, ScanRole::FirstInstruction, FrameKind::Setup};
+    return {PieceKind::Tms, tms, enters, ScanRole::FirstInstruction, FrameKind::Setup, FrameWord::Own};
 }
 constexpr StreamPiece instruction_shift(ScanRole role, const char* tdi)
 {
-    return {PieceKind::Instruction, tdi, TapState::ShiftIR, role, FrameKind::Setup};
+    return {PieceKind::Instruction, tdi, TapState::ShiftIR, role, FrameKind::Setup, FrameWord::Own};
 }
-constexpr StreamPiece frame_shift(ScanRole role, FrameKind kind)
+constexpr StreamPiece frame_shift(ScanRole role, FrameKind kind, FrameWord word)
 {
-    return {PieceKind::Frame, nullptr, TapState::ShiftDR, role, kind};
+    return {PieceKind::Frame, nullptr, TapState::ShiftDR, role, kind, word};
+}
+
+// The index of the word whose frame `piece` carries, in the cycle of word
+// `own` of a recording whose last word is `last`: the one place that says
+// which frame the preamble and closing scans repeat.
+constexpr std::int32_t frame_word_of(const StreamPiece& piece, std::int32_t own, std::int32_t last)
+{
+    return piece.word == FrameWord::First ? 0 : piece.word == FrameWord::Last ? last : own;
 }
 
 // A shift hands its last clock to the walk that follows, which leaves Shift
@@ -82,7 +95,7 @@ constexpr std::array<StreamPiece, 11> PREAMBLE_PIECES = {{
     instruction_shift(ScanRole::FirstInstruction, TDI_FIRST_INSTRUCTION),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-IR, Update-IR, Run-Test/Idle
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::PreambleFrame, FrameKind::Setup),     // entry 0's setup frame
+    frame_shift(ScanRole::PreambleFrame, FrameKind::Setup, FrameWord::First),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
     tms_walk(TMS_IDLE_TO_SHIFT_IR, TapState::ShiftIR),        // Select-DR, Select-IR, Capture-IR, Shift-IR
     instruction_shift(ScanRole::SecondInstruction, TDI_SECOND_INSTRUCTION),
@@ -91,17 +104,17 @@ constexpr std::array<StreamPiece, 11> PREAMBLE_PIECES = {{
 
 constexpr std::array<StreamPiece, 6> WORD_CYCLE_PIECES = {{
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::SetupFrame, FrameKind::Setup),
+    frame_shift(ScanRole::SetupFrame, FrameKind::Setup, FrameWord::Own),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::StrobeFrame, FrameKind::Strobe),
+    frame_shift(ScanRole::StrobeFrame, FrameKind::Strobe, FrameWord::Own),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
 }};
 
 // Then TMS 1 to the end of the image: Select-DR, Select-IR, Test-Logic-Reset, held.
 constexpr std::array<StreamPiece, 3> POSTAMBLE_PIECES = {{
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::ClosingFrame, FrameKind::Setup),      // the last word's setup frame again
+    frame_shift(ScanRole::ClosingFrame, FrameKind::Setup, FrameWord::Last),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
 }};
 
@@ -177,9 +190,13 @@ struct ScanPlace {
     std::int32_t length;  // levels shifted; the last one on the clock that leaves Shift
 };
 
-constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t word, std::int32_t from)
+// A scan of the part of the stream that begins on clock `from` and belongs
+// to word `own`.
+constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t own, std::int32_t words, std::int32_t from)
 {
-    return {scan.piece->role, word, from + scan.at, shift_length(*scan.piece)};
+    const StreamPiece& piece = *scan.piece;
+    const std::int32_t word = piece.kind == PieceKind::Frame ? frame_word_of(piece, own, words - 1) : 0;
+    return {piece.role, word, from + scan.at, shift_length(piece)};
 }
 
 // Scan `scan` of a recording of `words` words (1 or more). Every scan after
@@ -187,13 +204,13 @@ constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t word, std::int3
 // finds too many can still ask what it expected of each.
 constexpr ScanPlace scan_place(int scan, int words)
 {
-    if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, 0);
+    if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, words, 0);
     const int word = (scan - FIRST_WORD_SCAN) / SCANS_PER_WORD;
     if (word < words) {
         const int n = (scan - FIRST_WORD_SCAN) % SCANS_PER_WORD;
-        return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, word_cycle_at(word));
+        return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, words, word_cycle_at(word));
     }
-    return place_of(POSTAMBLE_SCANS[0], words - 1, word_cycle_at(words));
+    return place_of(POSTAMBLE_SCANS[0], words - 1, words, word_cycle_at(words));
 }
 
 template <std::size_t N>

@@ -4,37 +4,52 @@
 
 namespace {
 
-// Lays `pieces` in time order; every frame is entry `index`'s. A shift leaves
-// `position` on its own last clock, where the walk that follows begins.
+// Lays `pieces` in time order, the part of the stream that belongs to word
+// `own` of a table whose last word is `last`; each frame is the one its
+// piece names. A shift leaves `position` on its own last clock, where the
+// walk that follows begins.
 template <std::size_t N>
-void lay_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t index, const WordTable& table,
+void lay_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t own, std::int16_t last, const WordTable& table,
                 ClockImage& image, std::int32_t& position)
 {
     for (const StreamPiece& piece : pieces) {
         switch (piece.kind) {
         case PieceKind::Tms: put_tms_pattern(piece.levels, image, position); break;
         case PieceKind::Instruction: put_tdi_pattern(piece.levels, image, position); break;
-        case PieceKind::Frame: compose_frame(index, piece.frame, table, image, position); break;
+        case PieceKind::Frame:
+            compose_frame(static_cast<std::int16_t>(frame_word_of(piece, own, last)), piece.frame, table, image,
+                          position);
+            break;
         }
     }
 }
 
+template <std::size_t N>
+constexpr bool names_the_last_word(const std::array<StreamPiece, N>& pieces)
+{
+    for (const StreamPiece& piece : pieces)
+        if (piece.kind == PieceKind::Frame && piece.word == FrameWord::Last) return true;
+    return false;
+}
+static_assert(!names_the_last_word(PREAMBLE_PIECES) && !names_the_last_word(WORD_CYCLE_PIECES),
+              "only the postamble, laid for the last word, repeats the last word's frame");
+
 } // namespace
 
-// The preamble frame is entry 0's setup frame, whatever the table holds.
 void emit_preamble(const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    lay_pieces(PREAMBLE_PIECES, 0, table, image, position);
+    lay_pieces(PREAMBLE_PIECES, 0, 0, table, image, position);
 }
 
 void emit_word_cycle(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    lay_pieces(WORD_CYCLE_PIECES, index, table, image, position);
+    lay_pieces(WORD_CYCLE_PIECES, index, index, table, image, position);
 }
 
+// `index` is the last word's.
 void emit_postamble(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    lay_pieces(POSTAMBLE_PIECES, index, table, image, position);
+    lay_pieces(POSTAMBLE_PIECES, index, index, table, image, position);
     fill_tms_to_end(image, position);  // Select-DR, Select-IR, Test-Logic-Reset, held
 }
 

@@ -199,6 +199,11 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
          "ERROR: clocks 22-307: the preamble frame differs from the first setup frame"},
         {"closing frame differs", [](ClockImage& image) { set_level(image, 1487 + 177, TDI, false); },
          "ERROR: clocks 1487-1772: the closing frame differs from the last setup frame"},
+        {"closing frame repeats the first word's",
+         [](ClockImage& image) {
+             for (std::int32_t k = 0; k < FRAME_LENGTH; ++k) set_level(image, 1487 + k, TDI, tdi_at(image, 323 + k));
+         },
+         "ERROR: clocks 1487-1772: the closing frame differs from the last setup frame"},
         {"no reset at the end",
          [](ClockImage& image) { for (std::int32_t c = 1775; c < CLOCK_COUNT; ++c) set_level(image, c, TMS, false); },
          "ERROR: clock 131071: the recording ends in Run-Test/Idle, expected to be held in Test-Logic-Reset"},

@@ -30,8 +30,12 @@ RecordedWord word_of(std::int32_t index, int bank, const FrameFields& setup)
             static_cast<std::uint32_t>(setup.data)};
 }
 
-// The words and every scan of the recording quorin writes for `words`.
-void fill_recording(DecodedRecording& recording, std::int32_t word_count, std::int32_t reset_clock)
+// Every scan of the recording of `word_count` words, its levels read from
+// the image where the stream's table places them, so that what is exported
+// is what was proven. True when each holds what the table says its piece
+// carries: an instruction's pattern, the frame of the word the piece names.
+bool fill_recording(const ClockImage& image, DecodedRecording& recording, std::int32_t word_count,
+                    std::int32_t reset_clock)
 {
     recording.word_count = word_count;
     recording.scan_count = scan_count(word_count);
@@ -40,15 +44,16 @@ void fill_recording(DecodedRecording& recording, std::int32_t word_count, std::i
     for (int i = 0; i < recording.scan_count; ++i) {
         const ScanPlace place = scan_place(i, word_count);
         RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
-        scan = {place.role, place.word, place.first, place.length, {}};
+        scan = {place.role, place.word, place.first, place.length, tdi_levels_at(image, place.first, place.length)};
         const StreamPiece& piece = piece_of(place.role);
-        if (piece.kind == PieceKind::Instruction) {
-            scan.levels = instruction_bits(place.role);
-        } else {
-            const WordEntry entry = entry_of(recording.words[static_cast<std::size_t>(place.word)]);
-            scan.levels = frame_bits(entry, static_cast<std::int16_t>(place.word), piece.frame);
-        }
+        const FrameBits carried =
+            piece.kind == PieceKind::Instruction
+                ? instruction_bits(place.role)
+                : frame_bits(entry_of(recording.words[static_cast<std::size_t>(place.word)]),
+                             static_cast<std::int16_t>(place.word), piece.frame);
+        if (!(scan.levels == carried)) return false;
     }
+    return true;
 }
 
 // True when `image` is what quorin writes for the recording's words, which
@@ -103,9 +108,8 @@ bool decode_if_exact(const ClockImage& image, DecodedRecording& recording, Clock
     }
     recording.word_count = words;
     Message unused;
-    if (!matches_composed(image, recording, written, unused)) return false;
-    fill_recording(recording, words, all_states_reset_at(image));
-    return true;
+    return matches_composed(image, recording, written, unused) &&
+           fill_recording(image, recording, words, all_states_reset_at(image));
 }
 
 // The slow road, one check a step, in the order the faults are reported.
@@ -293,8 +297,11 @@ bool explain(const ClockImage& image, const TapWalk& walk, DecodedRecording& rec
         !check_reset_tail(walk, message))
         return false;
     if (!matches_composed(image, recording, written, message)) return false;
-    fill_recording(recording, recording.word_count, walk.reset_clock);
-    return true;
+    if (fill_recording(image, recording, recording.word_count, walk.reset_clock)) return true;
+    // The checks above hold every scan to what the table places there, so
+    // only a composer at odds with the table comes here.
+    set_message(message, "ERROR: clock 0: a scan differs from what the stream's layout places there");
+    return false;
 }
 
 } // namespace

@@ -26,7 +26,7 @@ constexpr char TDI_FIRST_INSTRUCTION[] = "0001";  // first shifted level first
 constexpr char TDI_SECOND_INSTRUCTION[] = "0011";
 
 template <std::size_t N>
-constexpr std::int32_t clocks_of(const char (&)[N])
+constexpr std::int32_t pattern_clocks(const char (&)[N])
 {
     return static_cast<std::int32_t>(N - 1);
 }
@@ -36,8 +36,8 @@ constexpr std::int32_t pattern_length(const char* pattern)
     return static_cast<std::int32_t>(std::string_view(pattern).size());
 }
 
-constexpr std::int32_t INSTRUCTION_LENGTH = clocks_of(TDI_FIRST_INSTRUCTION);
-static_assert(clocks_of(TDI_SECOND_INSTRUCTION) == INSTRUCTION_LENGTH, "instructions of one length");
+constexpr std::int32_t INSTRUCTION_LENGTH = pattern_clocks(TDI_FIRST_INSTRUCTION);
+static_assert(pattern_clocks(TDI_SECOND_INSTRUCTION) == INSTRUCTION_LENGTH, "instructions of one length");
 
 // The scans of a recording of N words, in time order: the first instruction,
 // the preamble frame, the second instruction, the setup and strobe frames of
@@ -123,6 +123,9 @@ constexpr std::int32_t shift_length(const StreamPiece& piece)
     return piece.kind == PieceKind::Frame ? FRAME_LENGTH : pattern_length(piece.levels);
 }
 
+// What the tables below are made of, for this header alone.
+namespace stream_detail {
+
 // The clocks a piece advances the position by: a shift one less than it
 // shifts, since its last clock is the next walk's first.
 constexpr std::int32_t advance_of(const StreamPiece& piece)
@@ -131,7 +134,7 @@ constexpr std::int32_t advance_of(const StreamPiece& piece)
 }
 
 template <std::size_t N>
-constexpr std::int32_t clocks_of(const std::array<StreamPiece, N>& pieces)
+constexpr std::int32_t pieces_advance(const std::array<StreamPiece, N>& pieces)
 {
     std::int32_t clocks = 0;
     for (const StreamPiece& piece : pieces) clocks += advance_of(piece);
@@ -166,17 +169,22 @@ constexpr std::array<PieceScan, SCANS> scans_of(const std::array<StreamPiece, N>
     return scans;
 }
 
-constexpr int FIRST_WORD_SCAN = scans_in(PREAMBLE_PIECES);
-constexpr int SCANS_PER_WORD = scans_in(WORD_CYCLE_PIECES);
-constexpr int CLOSING_SCANS = scans_in(POSTAMBLE_PIECES);
+} // namespace stream_detail
+
+constexpr int FIRST_WORD_SCAN = stream_detail::scans_in(PREAMBLE_PIECES);
+constexpr int SCANS_PER_WORD = stream_detail::scans_in(WORD_CYCLE_PIECES);
+constexpr int CLOSING_SCANS = stream_detail::scans_in(POSTAMBLE_PIECES);
+static_assert(CLOSING_SCANS == 1, "the postamble shifts one scan, the closing frame, as scan_place assumes");
+
+namespace stream_detail {
 constexpr std::array<PieceScan, FIRST_WORD_SCAN> PREAMBLE_SCANS = scans_of<FIRST_WORD_SCAN>(PREAMBLE_PIECES);
 constexpr std::array<PieceScan, SCANS_PER_WORD> WORD_CYCLE_SCANS = scans_of<SCANS_PER_WORD>(WORD_CYCLE_PIECES);
 constexpr std::array<PieceScan, CLOSING_SCANS> POSTAMBLE_SCANS = scans_of<CLOSING_SCANS>(POSTAMBLE_PIECES);
-static_assert(CLOSING_SCANS == 1, "the postamble shifts one scan, the closing frame, as scan_place assumes");
+} // namespace stream_detail
 
-constexpr std::int32_t PREAMBLE_CLOCKS = clocks_of(PREAMBLE_PIECES);
-constexpr std::int32_t WORD_CYCLE_CLOCKS = clocks_of(WORD_CYCLE_PIECES);
-constexpr std::int32_t POSTAMBLE_CLOCKS = clocks_of(POSTAMBLE_PIECES);  // before the fill
+constexpr std::int32_t PREAMBLE_CLOCKS = stream_detail::pieces_advance(PREAMBLE_PIECES);
+constexpr std::int32_t WORD_CYCLE_CLOCKS = stream_detail::pieces_advance(WORD_CYCLE_PIECES);
+constexpr std::int32_t POSTAMBLE_CLOCKS = stream_detail::pieces_advance(POSTAMBLE_PIECES);  // before the fill
 
 constexpr int scan_count(int words) { return FIRST_WORD_SCAN + SCANS_PER_WORD * words + CLOSING_SCANS; }
 
@@ -190,6 +198,7 @@ struct ScanPlace {
     std::int32_t length;  // levels shifted; the last one on the clock that leaves Shift
 };
 
+namespace stream_detail {
 // A scan of the part of the stream that begins on clock `from` and belongs
 // to word `own`.
 constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t own, std::int32_t words, std::int32_t from)
@@ -198,12 +207,14 @@ constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t own, std::int32
     const std::int32_t word = piece.kind == PieceKind::Frame ? frame_word_of(piece, own, words - 1) : 0;
     return {piece.role, word, from + scan.at, shift_length(piece)};
 }
+} // namespace stream_detail
 
 // Scan `scan` of a recording of `words` words (1 or more). Every scan after
 // the words is placed as the closing frame, the last, so that a walk that
 // finds too many can still ask what it expected of each.
 constexpr ScanPlace scan_place(int scan, int words)
 {
+    using namespace stream_detail;
     if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, words, 0);
     const int word = (scan - FIRST_WORD_SCAN) / SCANS_PER_WORD;
     if (word < words) {
@@ -213,6 +224,7 @@ constexpr ScanPlace scan_place(int scan, int words)
     return place_of(POSTAMBLE_SCANS[0], words - 1, words, word_cycle_at(words));
 }
 
+namespace stream_detail {
 template <std::size_t N>
 constexpr int scan_with_role(const std::array<PieceScan, N>& scans, ScanRole role)
 {
@@ -223,18 +235,35 @@ constexpr int scan_with_role(const std::array<PieceScan, N>& scans, ScanRole rol
 
 constexpr int SETUP_IN_CYCLE = scan_with_role(WORD_CYCLE_SCANS, ScanRole::SetupFrame);
 constexpr int STROBE_IN_CYCLE = scan_with_role(WORD_CYCLE_SCANS, ScanRole::StrobeFrame);
-constexpr int setup_scan_of(int word) { return FIRST_WORD_SCAN + SCANS_PER_WORD * word + SETUP_IN_CYCLE; }
-constexpr int strobe_scan_of(int word) { return FIRST_WORD_SCAN + SCANS_PER_WORD * word + STROBE_IN_CYCLE; }
 constexpr std::int32_t SETUP_FRAME_IN_CYCLE_AT = WORD_CYCLE_SCANS[SETUP_IN_CYCLE].at;
 constexpr std::int32_t STROBE_FRAME_IN_CYCLE_AT = WORD_CYCLE_SCANS[STROBE_IN_CYCLE].at;
-constexpr std::int32_t setup_frame_at(std::int32_t word) { return word_cycle_at(word) + SETUP_FRAME_IN_CYCLE_AT; }
-constexpr std::int32_t strobe_frame_at(std::int32_t word) { return word_cycle_at(word) + STROBE_FRAME_IN_CYCLE_AT; }
-constexpr std::int32_t PREAMBLE_FRAME_AT = PREAMBLE_SCANS[scan_with_role(PREAMBLE_SCANS, ScanRole::PreambleFrame)].at;
+} // namespace stream_detail
+
+constexpr int setup_scan_of(int word)
+{
+    return FIRST_WORD_SCAN + SCANS_PER_WORD * word + stream_detail::SETUP_IN_CYCLE;
+}
+constexpr int strobe_scan_of(int word)
+{
+    return FIRST_WORD_SCAN + SCANS_PER_WORD * word + stream_detail::STROBE_IN_CYCLE;
+}
+constexpr std::int32_t setup_frame_at(std::int32_t word)
+{
+    return word_cycle_at(word) + stream_detail::SETUP_FRAME_IN_CYCLE_AT;
+}
+constexpr std::int32_t strobe_frame_at(std::int32_t word)
+{
+    return word_cycle_at(word) + stream_detail::STROBE_FRAME_IN_CYCLE_AT;
+}
+constexpr std::int32_t PREAMBLE_FRAME_AT =
+    stream_detail::PREAMBLE_SCANS[stream_detail::scan_with_role(stream_detail::PREAMBLE_SCANS, ScanRole::PreambleFrame)]
+        .at;
 constexpr std::int32_t closing_frame_at(std::int32_t words) { return scan_place(scan_count(words) - 1, words).first; }
 
 // What the scan of each role shifts.
 constexpr int SCAN_ROLES = 6;
 
+namespace stream_detail {
 constexpr std::array<StreamPiece, SCAN_ROLES> pieces_by_role()
 {
     std::array<StreamPiece, SCAN_ROLES> pieces{};
@@ -244,8 +273,12 @@ constexpr std::array<StreamPiece, SCAN_ROLES> pieces_by_role()
     return pieces;
 }
 constexpr std::array<StreamPiece, SCAN_ROLES> PIECE_OF_ROLE = pieces_by_role();
+} // namespace stream_detail
 
-constexpr const StreamPiece& piece_of(ScanRole role) { return PIECE_OF_ROLE[static_cast<std::size_t>(role)]; }
+constexpr const StreamPiece& piece_of(ScanRole role)
+{
+    return stream_detail::PIECE_OF_ROLE[static_cast<std::size_t>(role)];
+}
 constexpr bool is_instruction(ScanRole role) { return piece_of(role).kind == PieceKind::Instruction; }
 
 // The levels an instruction scan of `role` shifts, bit k the k-th, read as
@@ -261,49 +294,6 @@ constexpr std::uint64_t instruction_levels(ScanRole role)
 static_assert(instruction_levels(ScanRole::FirstInstruction) == 0x8 &&
                   instruction_levels(ScanRole::SecondInstruction) == 0xC,
               "instructions, first level lowest");
-
-// The walks, checked against the state diagram: the reset reaches
-// Test-Logic-Reset from every state, every other walk the state it names
-// from the state the piece before it left, and every shift happens in the
-// Shift state of its register, leaving it only on its own last clock.
-constexpr TapState walk_tms(TapState state, const char* tms)
-{
-    for (; *tms != '\0'; ++tms) state = next_tap_state(state, pattern_sets(*tms));
-    return state;
-}
-
-template <std::size_t N>
-constexpr bool walks_as_named(const std::array<StreamPiece, N>& pieces, TapState state, TapState ends_in)
-{
-    for (std::size_t p = 0; p < N; ++p) {
-        const StreamPiece& piece = pieces[p];
-        if (piece.kind == PieceKind::Tms) {
-            state = walk_tms(state, piece.levels);
-            if (state != piece.state) return false;
-            continue;
-        }
-        // Every clock of the shift but its last holds TMS 0; the next walk's
-        // first clock, its last, must hold TMS 1 to leave Shift.
-        if (state != piece.state || p + 1 == N || pieces[p + 1].kind != PieceKind::Tms ||
-            !pattern_sets(pieces[p + 1].levels[0]))
-            return false;
-        for (std::int32_t k = 0; k < shift_length(piece) - 1; ++k) state = next_tap_state(state, false);
-    }
-    return state == ends_in;
-}
-
-constexpr bool reset_from_every_state()
-{
-    for (int s = 0; s < TAP_STATES; ++s)
-        if (walk_tms(static_cast<TapState>(s), TMS_ANY_TO_RESET) != TapState::TestLogicReset) return false;
-    return true;
-}
-
-static_assert(reset_from_every_state(), "the first walk resets the TAP controller from any state");
-static_assert(walks_as_named(PREAMBLE_PIECES, TapState::TestLogicReset, TapState::RunTestIdle) &&
-                  walks_as_named(WORD_CYCLE_PIECES, TapState::RunTestIdle, TapState::RunTestIdle) &&
-                  walks_as_named(POSTAMBLE_PIECES, TapState::RunTestIdle, TapState::RunTestIdle),
-              "every walk reaches the state it names");
 
 // The fill after the postamble, and the clock of it that enters
 // Test-Logic-Reset, from which TMS holds it there to the end.

@@ -1,6 +1,7 @@
 #include "stream_sequencer.h"
 
 #include "scan_frame.h"
+#include "stream_layout_proofs.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The clock image: TMS and TDI for every clock of the recording, four clocks
 // a byte, TMS in the high nibble and TDI in the low nibble, the earliest
-// clock in each nibble's least significant bit. Only bits are ever set, so a
-// clock nothing writes carries TMS 0 and TDI 0.
+// clock in each nibble's least significant bit. The image starts all zero,
+// the pattern writers only set bits, and a frame writes exactly its own
+// clocks' TDI bits (setting and clearing), so a clock nothing writes carries
+// TMS 0 and TDI 0.
 #pragma once
 
 #include <array>

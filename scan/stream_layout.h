@@ -111,7 +111,9 @@ constexpr std::array<StreamPiece, 6> WORD_CYCLE_PIECES = {{
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
 }};
 
-// Then TMS 1 to the end of the image: Select-DR, Select-IR, Test-Logic-Reset, held.
+// The closing frame, the last word's setup frame once more. The fill that
+// follows it, TMS 1 to the end of the image (Select-DR, Select-IR,
+// Test-Logic-Reset, held), is no piece: it has no length of its own.
 constexpr std::array<StreamPiece, 3> POSTAMBLE_PIECES = {{
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
     frame_shift(ScanRole::ClosingFrame, FrameKind::Setup, FrameWord::Last),

@@ -2,9 +2,10 @@
 // recording's whole SVF and XSVF byte for byte, the padding for devices on
 // either side of the target, the XSVF's command stream, the VCD's head and
 // tail, the playing times, and the option values. Every expectation is
-// worked out here from the formats and the recording's scans (as sigrok's
-// JTAG decoder reads them from the VCD), not from the exporters; the
-// players themselves are in export_players_test.cpp.
+// worked out here from the formats, never taken from the exporters; the
+// frames it uses are held to the scans the TAP walk finds in the image
+// (TheFramesAreTheRecordingsOwn). The players themselves are in
+// export_players_test.cpp.
 #include <gtest/gtest.h>
 
 #include "export_support.h"
@@ -20,9 +21,9 @@ namespace {
 
 // ---- A small recording, worked out by hand
 
-// The frames of the one-word recording as sigrok's JTAG decoder gives them
-// (and so as SVF writes them: the first shifted level is bit 0 of the last
-// digit): the preamble, setup and closing frames carry the word with the
+// The frames of the one-word recording as an SVF writes them (the first
+// shifted level is bit 0 of the last digit, as sigrok's JTAG decoder prints
+// them too): the preamble, setup and closing frames carry the word with the
 // strobe off, the strobe frame with it on.
 const std::string FRAME = "3F7F575D5F75777D7FD5D7DDDFF5AAAAFFFFFFFFFFFFFFFFFFFFFFFFFBDFEFBFFFFFE03F";
 const std::string STROBE = "3F77575D5F75777D7FD5D7DDDFF5AAAAFFFFFFFFFFFFFFFFFFFFFFFFFBDFEFBFFFFFE02F";

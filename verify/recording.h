@@ -38,7 +38,8 @@ struct DecodedRecording {
 // True when the image is exactly the recording quorin writes for the words
 // it carries; `recording` then holds them and every scan. Otherwise false,
 // with "ERROR: clock N: ..." or "ERROR: clocks A-B: ..." in `message` at the
-// first fault.
+// first fault, or "ERROR: can't allocate memory for the check of the
+// recording" when the check's room cannot be had.
 bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message);
 
 // The quick road of the check alone, a seam for the tests: true when the

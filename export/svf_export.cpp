@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chain_proof.h"
+#include "decimal_digits.h"
 #include "hex_digits.h"
 #include "stream_layout.h"
 
@@ -64,15 +65,7 @@ char* put_prefix(char* at, const char* name, std::int32_t length)
 {
     at = put_text(at, name);
     *at++ = ' ';
-    char digits[sizeof "4294967295"];
-    int count = 0;
-    auto value = static_cast<std::uint32_t>(length);
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) *at++ = digits[--count];
-    return at;
+    return put_decimal(at, static_cast<std::uint32_t>(length));
 }
 
 bool any_bit(const ScanVector& scan)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "decimal_digits.h"
+
 namespace {
 
 // The wires, in declaration order: the JTAG decoder's channel order, under
@@ -127,6 +129,7 @@ constexpr std::uint64_t change_nibbles(std::uint32_t tms_changes, std::uint32_t 
 // 262,144 edges.
 constexpr std::size_t EDGE_ROOM = 16;       // "#262146\n0%\n" and room to copy whole words
 constexpr std::size_t MAX_TIME_DIGITS = 7;  // the times reach 262,146
+static_assert(1 + MAX_TIME_DIGITS + 4 <= EDGE_ROOM, "'#', the time and \"\\n0%\\n\" fit an edge's room");
 
 struct Edges {
     std::uint64_t low;   // text bytes 0-7
@@ -146,14 +149,8 @@ void load_words(const char (&text)[EDGE_ROOM], std::uint64_t& low, std::uint64_t
 
 Edges edges_at(std::uint32_t time)
 {
-    char digits[MAX_TIME_DIGITS];
-    std::size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + time % 10);
-        time /= 10;
-    } while (time != 0);
     char text[EDGE_ROOM] = {'#'};
-    for (std::size_t i = 0; i < n; ++i) text[1 + i] = digits[n - 1 - i];
+    const auto n = static_cast<std::size_t>(put_decimal(text + 1, time) - (text + 1));
     const char tail[] = {'\n', '0', TCK_ID, '\n'};
     std::memcpy(text + 1 + n, tail, sizeof tail);
     char rising[EDGE_ROOM] = {};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "argument_quote.h"
+#include "hex_digits.h"
 #include "hex_field.h"
 #include "stream_layout.h"
 
@@ -121,18 +122,6 @@ bool parse_tck(const char* text, std::uint32_t& hz, Message& why)
     return true;
 }
 
-namespace {
-
-constexpr bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::uint32_t hex_digit_value(char c)
-{
-    if (is_digit(c)) return static_cast<std::uint32_t>(c - '0');
-    return static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
-}
-
-} // namespace
-
 bool is_plain_hex(const char* text)
 {
     const char* digits = text;
@@ -140,8 +129,9 @@ bool is_plain_hex(const char* text)
     if (*digits == '\0') return false;
     std::uint64_t value = 0;
     for (const char* c = digits; *c != '\0'; ++c) {
-        if (!is_hex_digit(*c)) return false;
-        value = value * 16 + hex_digit_value(*c);
+        const int digit = digit_value(*c);
+        if (digit == NOT_A_DIGIT) return false;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
         if (value > 0xFFFFFFFFu) return false;
     }
     // What the digits say is what quorin reads only while the whole text

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "decimal_digits.h"
+#include "frame_layout.h"
 #include "hex_digits.h"
 #include "srecord_format.h"
 
@@ -15,23 +17,6 @@ namespace {
 char* put_hex(char* at, std::uint64_t value, int digits)
 {
     for (int d = digits - 1; d >= 0; --d) *at++ = HEX_DIGITS[value >> (4 * d) & 15];
-    return at;
-}
-
-// Right-aligned in `width` characters, as printf's %*d.
-char* put_decimal(char* at, std::int64_t value, int width = 0)
-{
-    char digits[24];
-    int n = 0;
-    const bool negative = value < 0;
-    std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) digits[n++] = '-';
-    for (int pad = width - n; pad > 0; --pad) *at++ = ' ';
-    while (n > 0) *at++ = digits[--n];
     return at;
 }
 
@@ -51,9 +36,9 @@ constexpr std::size_t LINE_ROOM = 128;  // the longest scan or word line, with r
 char* put_scan(char* at, const RecordedScan& scan, const DecodedRecording& recording)
 {
     at = put_text(at, "  clocks ");
-    at = put_decimal(at, scan.first, 6);
+    at = put_aligned_decimal(at, scan.first, 6);
     *at++ = '-';
-    at = put_decimal(at, scan.first + scan.length - 1, 6);
+    at = put_aligned_decimal(at, scan.first + scan.length - 1, 6);
     at = put_text(at, "  ");
     at = put_text(at, role_name(scan.role));
     if (is_instruction(scan.role)) {
@@ -67,13 +52,13 @@ char* put_scan(char* at, const RecordedScan& scan, const DecodedRecording& recor
     }
     const RecordedWord& word = recording.words[static_cast<std::size_t>(scan.word)];
     at = put_text(at, " index ");
-    at = put_decimal(at, scan.word & 0xFF, 3);
+    at = put_aligned_decimal(at, scan.word & INDEX_MASK, 3);
     at = put_text(at, " bank ");
     at = put_decimal(at, word.bank);
     at = put_text(at, " address ");
     at = put_hex(at, word.address, 6);
     at = put_text(at, " data ");
-    at = put_hex(at, word.high_part & 0xFFFFu, 4);
+    at = put_hex(at, word.high_part & HIGH_PART_MASK, 4);
     at = put_hex(at, word.low_part, 8);
     *at++ = '\n';
     return at;
@@ -213,7 +198,7 @@ void put_word_list(OutBuffer& out, const DecodedRecording& recording)
         *at++ = ' ';
         at = put_hex(at, word.address, 6);
         *at++ = ' ';
-        at = put_hex(at, word.high_part & 0xFFFFu, 4);
+        at = put_hex(at, word.high_part & HIGH_PART_MASK, 4);
         at = put_hex(at, word.low_part, 8);
         *at++ = '\n';
     }
@@ -231,13 +216,13 @@ bool compare_with_table(const DecodedRecording& recording, const WordTable& tabl
             set_message(message, "ERROR: word %d: bank expected %d, found %d", i, want.bank_flag, got.bank);
             return false;
         }
-        if ((want.address & 0xFFFFFFu) != got.address) {
-            set_message(message, "ERROR: word %d: address expected %06X, found %06X", i, want.address & 0xFFFFFFu,
+        if ((want.address & ADDRESS_MASK) != got.address) {
+            set_message(message, "ERROR: word %d: address expected %06X, found %06X", i, want.address & ADDRESS_MASK,
                         got.address);
             return false;
         }
-        if ((want.high_part & 0xFFFFu) != got.high_part || want.low_part != got.low_part) {
-            set_message(message, "ERROR: word %d: data expected %04X%08X, found %04X%08X", i, want.high_part & 0xFFFFu,
+        if ((want.high_part & HIGH_PART_MASK) != got.high_part || want.low_part != got.low_part) {
+            set_message(message, "ERROR: word %d: data expected %04X%08X, found %04X%08X", i, want.high_part & HIGH_PART_MASK,
                         want.low_part, got.high_part, got.low_part);
             return false;
         }

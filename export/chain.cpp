@@ -1,5 +1,6 @@
 #include "chain.h"
 
+#include "bit_words.h"
 #include "recording.h"
 #include "stream_layout.h"
 
@@ -7,18 +8,6 @@ namespace {
 
 constexpr std::uint64_t ALL_ONES[(MAX_IR_LENGTH + 63) / 64] = {~std::uint64_t{0}};
 constexpr std::uint64_t ZERO = 0;
-
-void set_vector_bit(std::array<std::uint64_t, SCAN_VECTOR_WORDS>& bits, std::int32_t k)
-{
-    bits[static_cast<std::size_t>(k / 64)] |= std::uint64_t{1} << (k % 64);
-}
-
-// TDO at clock `at` must be `level`.
-void expect(ScanVector& scan, std::int32_t at, bool level)
-{
-    if (level) set_vector_bit(scan.tdo, at);
-    set_vector_bit(scan.mask, at);
-}
 
 } // namespace
 
@@ -43,6 +32,23 @@ std::int32_t chain_ir_length(const Chain& chain)
 std::int32_t chain_dr_length(const Chain& chain, std::int32_t target_dr_length)
 {
     return chain.device_count - 1 + target_dr_length;
+}
+
+void expect_level(ScanVector& scan, std::int32_t at, bool level)
+{
+    if (level) set_bit(scan.tdo, at);
+    set_bit(scan.mask, at);
+}
+
+void expect_capture(ScanVector& scan, std::int32_t at, std::int32_t bits)
+{
+    expect_level(scan, at, true);
+    if (bits > 1) expect_level(scan, at + 1, false);
+}
+
+void expect_check_levels(ScanVector& scan, std::int32_t from)
+{
+    for (std::int32_t k = 0; k < CHECK_BITS; ++k) expect_level(scan, from + k, (CHECK_PATTERN >> k & 1) != 0);
 }
 
 void append_levels(ScanVector& scan, const std::uint64_t* levels, std::int32_t count)
@@ -75,14 +81,10 @@ ChainScan chain_scan(const Chain& chain, bool instruction, const std::uint64_t* 
         const std::int32_t bits = target ? length : instruction ? chain.ir_lengths[static_cast<std::size_t>(d)] : 1;
         if (target) scan.target_at = whole.length;
         append_levels(whole, target ? levels : instruction ? ALL_ONES : &ZERO, bits);
-        if (instruction && checks.captures) {
-            expect(whole, captured, true);
-            if (bits > 1) expect(whole, captured + 1, false);
-        }
+        if (instruction && checks.captures) expect_capture(whole, captured, bits);
         captured += bits;
     }
-    if (checks.known_levels)
-        for (std::int32_t k = 0; k < CHECK_BITS; ++k) expect(whole, captured + k, (CHECK_PATTERN >> k & 1) != 0);
+    if (checks.known_levels) expect_check_levels(whole, captured);
     return scan;
 }
 

@@ -81,6 +81,14 @@ struct ScanVector {
 // `count` levels of `levels` (bit k the k-th) after what `scan` holds.
 void append_levels(ScanVector& scan, const std::uint64_t* levels, std::int32_t count);
 
+// TDO at the scan's clock `at` must be `level`.
+void expect_level(ScanVector& scan, std::int32_t at, bool level);
+// From clock `at`: what an instruction register of `bits` bits captures,
+// as IEEE 1149.1 fixes it (1, then 0 in a register of two bits or more).
+void expect_capture(ScanVector& scan, std::int32_t at, std::int32_t bits);
+// From clock `from`: the CHECK_BITS of CHECK_PATTERN.
+void expect_check_levels(ScanVector& scan, std::int32_t from);
+
 // What a scan through the chain expects, beyond loading the target.
 struct ScanChecks {
     bool known_levels;  // CHECK_BITS of CHECK_PATTERN shifted first, expected back after the whole chain

@@ -18,19 +18,6 @@ constexpr std::array<std::uint64_t, LEVEL_WORDS> ONES = all_ones();
 constexpr std::array<std::uint64_t, LEVEL_WORDS> ZEROS{};
 static_assert(BYPASS_FILL_BITS + CHECK_BITS <= SCAN_VECTOR_BITS, "the proof of a short chain fits a scan vector");
 
-void expect(ScanVector& scan, std::int32_t at, bool level)
-{
-    const auto word = static_cast<std::size_t>(at / 64);
-    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-    if (level) scan.tdo[word] |= bit;
-    scan.mask[word] |= bit;
-}
-
-void expect_check_levels(ScanVector& scan, std::int32_t from)
-{
-    for (std::int32_t k = 0; k < CHECK_BITS; ++k) expect(scan, from + k, (CHECK_PATTERN >> k & 1) != 0);
-}
-
 } // namespace
 
 ScanVector bypass_instruction_proof(const Chain& chain, bool checked)
@@ -45,8 +32,7 @@ ScanVector bypass_instruction_proof(const Chain& chain, bool checked)
     std::int32_t at = 0;
     for (int d = chain.device_count - 1; d >= 0; --d) {
         const std::int32_t bits = chain.ir_lengths[static_cast<std::size_t>(d)];
-        expect(scan, at, true);
-        if (bits > 1) expect(scan, at + 1, false);
+        expect_capture(scan, at, bits);
         at += bits;
     }
     expect_check_levels(scan, length);
@@ -58,7 +44,7 @@ ScanVector bypass_data_proof(const Chain& chain)
     ScanVector scan{};
     append_levels(scan, &CHECK_PATTERN, CHECK_BITS);
     append_levels(scan, ZEROS.data(), chain.device_count);
-    for (std::int32_t d = 0; d < chain.device_count; ++d) expect(scan, d, false);
+    for (std::int32_t d = 0; d < chain.device_count; ++d) expect_level(scan, d, false);
     expect_check_levels(scan, chain.device_count);
     return scan;
 }

@@ -6,21 +6,15 @@
 #include <array>
 #include <cstdint>
 
+#include "bit_words.h"
 #include "frame_layout.h"
 
 // The frame and up to three clocks of phase before it, in 64-bit words.
 constexpr int FRAME_WORDS = (FRAME_LENGTH + 3 + 63) / 64;
 using FrameBits = std::array<std::uint64_t, FRAME_WORDS>;
 
-constexpr bool frame_level(const FrameBits& bits, int offset)
-{
-    return (bits[offset / 64] >> (offset % 64) & 1) != 0;
-}
-
-constexpr void set_frame_level(FrameBits& bits, int offset)
-{
-    bits[offset / 64] |= std::uint64_t{1} << (offset % 64);
-}
+constexpr bool frame_level(const FrameBits& bits, int offset) { return bit_at(bits, offset); }
+constexpr void set_frame_level(FrameBits& bits, int offset) { set_bit(bits, offset); }
 
 // The offsets that carry `cell`, as levels of 1.
 constexpr FrameBits offsets_of(Cell cell)

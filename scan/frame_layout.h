@@ -20,6 +20,19 @@ enum class Cell : std::uint8_t {
     Data,         // word bits 0..47: low_part, then high_part
 };
 
+// The word field a cell carries: its address, its table index or its data;
+// None for the fixed, bank-select and strobe cells. Slots 0 to 2 in that
+// order, for tables indexed by field.
+enum class Field : std::uint8_t { Address, Index, Data, None };
+
+constexpr Field field_of(Cell cell)
+{
+    return cell == Cell::Address ? Field::Address
+         : cell == Cell::Index   ? Field::Index
+         : cell == Cell::Data    ? Field::Data
+                                 : Field::None;
+}
+
 // Members lie at first, first + step, ...; member m carries source bit
 // first_bit + m * bit_step of its field.
 struct FrameGroup {

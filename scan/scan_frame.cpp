@@ -18,10 +18,7 @@ constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
 // The field cells, eight at a time: a chunk's eight cells carry the bits of
 // one byte of its field, so each byte value maps to the chunk's levels, bit
 // i for offset base + i.
-constexpr bool is_field(Cell cell)
-{
-    return cell == Cell::Address || cell == Cell::Index || cell == Cell::Data;
-}
+constexpr bool is_field(Cell cell) { return field_of(cell) != Field::None; }
 
 struct FieldChunk {
     Cell cell;
@@ -91,9 +88,8 @@ inline FrameBits levels_of_frame(const WordEntry& entry, std::int16_t index, Fra
 
     FrameBits bits = FIXED_HIGH;
     for (const FieldChunk& chunk : FIELD_CHUNK_LEVELS) {
-        const std::uint64_t source = chunk.cell == Cell::Address ? address
-                                   : chunk.cell == Cell::Index   ? table_index
-                                                                 : data;
+        const Field field = field_of(chunk.cell);
+        const std::uint64_t source = field == Field::Address ? address : field == Field::Index ? table_index : data;
         put_bits(bits, chunk.base, chunk.levels[source >> (8 * chunk.source_byte) & 0xFF]);
     }
     for (const int offset : {BANK_SELECT_0_AT, BANK_SELECT_1_AT, STROBE_AT})

@@ -8,9 +8,9 @@ constexpr FrameBits FIXED_HIGH = offsets_of(Cell::FixedHigh);
 constexpr FrameBits FIXED_LOW = offsets_of(Cell::FixedLow);
 
 // Every field cell once: its offset, which field, and the field bit it carries.
-constexpr std::uint8_t ADDRESS_SLOT = 0;
-constexpr std::uint8_t INDEX_SLOT = 1;
-constexpr std::uint8_t DATA_SLOT = 2;
+constexpr auto ADDRESS_SLOT = static_cast<std::uint8_t>(Field::Address);
+constexpr auto INDEX_SLOT = static_cast<std::uint8_t>(Field::Index);
+constexpr auto DATA_SLOT = static_cast<std::uint8_t>(Field::Data);
 
 struct FieldCell {
     std::uint8_t word;   // where the offset's level lies in FrameBits
@@ -26,12 +26,12 @@ constexpr std::array<FieldCell, FIELD_CELLS> make_field_cells()
     std::array<FieldCell, FIELD_CELLS> cells{};
     int n = 0;
     for (const FrameGroup& group : FRAME_LAYOUT) {
-        if (group.cell != Cell::Address && group.cell != Cell::Index && group.cell != Cell::Data) continue;
+        if (field_of(group.cell) == Field::None) continue;
         for (int m = 0; m < group.count; ++m)
         {
             const int offset = group.first + m * group.step;
             cells[n++] = {static_cast<std::uint8_t>(offset / 64), static_cast<std::uint8_t>(offset % 64),
-                          group.cell == Cell::Address ? ADDRESS_SLOT : group.cell == Cell::Index ? INDEX_SLOT : DATA_SLOT,
+                          static_cast<std::uint8_t>(field_of(group.cell)),
                           static_cast<std::uint8_t>(group.first_bit + m * group.bit_step)};
         }
     }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "player_clocks.h"
+
 namespace {
 
 // Levels for the longest proof: the fill of the longest chain.

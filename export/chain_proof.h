@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "chain.h"
+#include "scan_vector.h"
 
 // The instruction bits the first proof fills with ones: every device of any
 // chain of up to this many instruction bits, however they split, is left in

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "chain_proof.h"
+#include "chain_scan.h"
 #include "decimal_digits.h"
 #include "hex_digits.h"
+#include "player_clocks.h"
 #include "stream_layout.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "chain.h"
+#include "export_options.h"
 #include "out_buffer.h"
 #include "recording.h"
 

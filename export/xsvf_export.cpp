@@ -3,6 +3,8 @@
 #include <array>
 
 #include "chain_proof.h"
+#include "chain_scan.h"
+#include "player_clocks.h"
 #include "tap_states.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "chain.h"
+#include "export_options.h"
 #include "message.h"
 #include "out_buffer.h"
 #include "recording.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "chain.h"
+#include "export_options.h"
 #include "message.h"
 
 // "-" as a file name: standard input for the recording or a stacked file,

@@ -1,7 +1,7 @@
 // The playing-time lines of the report.
 #pragma once
 
-#include "chain.h"
+#include "export_options.h"
 #include "out_buffer.h"
 #include "recording.h"
 

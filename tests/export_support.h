@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chain.h"
+#include "export_options.h"
 #include "clock_image.h"
 #include "recording.h"
 

@@ -11,6 +11,7 @@
 #include "export_support.h"
 #include "inspect_support.h"
 #include "options.h"
+#include "player_clocks.h"
 #include "test_support.h"
 #include "svf_export.h"
 #include "timing.h"

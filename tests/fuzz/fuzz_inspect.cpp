@@ -27,7 +27,7 @@
 #include <memory>
 #include <string>
 
-#include "chain.h"
+#include "export_options.h"
 #include "options.h"
 #include "out_buffer.h"
 #include "recording.h"

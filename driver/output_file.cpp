@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -7,17 +8,13 @@
 #include <windows.h>
 #else
 #include <unistd.h>
+
+#include "replace_file.h"
 #endif
-
-// The output is opened for appending, which creates it and leaves what it
-// holds, and emptied after the check; its writes then begin at its start,
-// as fopen's "wb" would have them.
-
-namespace {
 
 #ifdef _WIN32
 
-int descriptor(std::FILE* stream) { return _fileno(stream); }
+namespace {
 
 // Hard links and symbolic links alike come to one volume and file index.
 bool same_file(int a, int b)
@@ -30,17 +27,54 @@ bool same_file(int a, int b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-// Only a file on disk has a length to cut; a console or a pipe is written
-// as it is.
-bool empty_file(int fd)
+bool write_all(int fd, const char* text, std::size_t size)
 {
-    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) return true;
-    return _chsize(fd, 0) == 0;
+    while (size > 0) {
+        const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+        const int n = _write(fd, text, chunk);
+        if (n <= 0) return false;
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void use_named_temporaries() {}
+
+OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
+{
+    output = OutputFile{};
+    const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return OutputOpen::CantOpen;
+    if (input != nullptr && same_file(fd, _fileno(input))) {
+        _close(fd);
+        return OutputOpen::IsTheInput;
+    }
+    // Only a file on disk has a length to cut; a console or a pipe is
+    // written as it is.
+    const bool regular = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
+    if (regular && _chsize(fd, 0) != 0) {
+        _close(fd);
+        return OutputOpen::CantOpen;
+    }
+    output = OutputFile{name, fd, regular};
+    return OutputOpen::Opened;
+}
+
+bool write_output(OutputFile& output, const char* text, std::size_t size)
+{
+    const bool written = write_all(output.fd, text, size) && (!output.regular || _commit(output.fd) == 0);
+    if (!written && output.regular) _chsize(output.fd, 0);
+    const bool closed = _close(output.fd) == 0;
+    output.fd = -1;
+    return written && closed;
 }
 
 #else
 
-int descriptor(std::FILE* stream) { return fileno(stream); }
+namespace {
 
 bool same_file(int a, int b)
 {
@@ -50,28 +84,53 @@ bool same_file(int a, int b)
            first.st_ino == second.st_ino;
 }
 
-// What O_TRUNC would do: a regular file is emptied, a device or FIFO is not.
-bool empty_file(int fd)
+// Written from its start, which is where a file just emptied is; flushed,
+// so that a fault the disk reports late still leaves the file empty.
+bool write_in_place(const OutputFile& output, const char* text, std::size_t size)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0) return false;
-    return !S_ISREG(info.st_mode) || ftruncate(fd, 0) == 0;
+    if (!output.regular) return write_all(output.fd, text, size);
+    // Part of a recording could pass for all of it.
+    const bool written = write_all(output.fd, text, size) && fsync(output.fd) == 0;
+    if (!written && ftruncate(output.fd, 0) != 0) return false;
+    return written;
 }
-
-#endif
 
 } // namespace
 
-OutputOpen open_output(const char* name, std::FILE* input, std::FILE*& output)
+void use_named_temporaries() { always_name_temporaries(); }
+
+// No O_APPEND, no O_TRUNC: the file is emptied once it is known not to be
+// the input, and a second run's writes never land after this one's. As
+// O_TRUNC would, a regular file is emptied and a device or FIFO is not.
+OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
 {
-    output = std::fopen(name, "ab");
-    if (output == nullptr) return OutputOpen::CantOpen;
-    const int fd = descriptor(output);
-    const bool is_input = input != nullptr && same_file(fd, descriptor(input));
-    if (is_input || !empty_file(fd)) {
-        std::fclose(output);
-        output = nullptr;
-        return is_input ? OutputOpen::IsTheInput : OutputOpen::CantOpen;
+    output = OutputFile{};
+    const int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return OutputOpen::CantOpen;
+    if (input != nullptr && same_file(fd, fileno(input))) {
+        close(fd);
+        return OutputOpen::IsTheInput;
     }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return OutputOpen::CantOpen;
+    }
+    output = OutputFile{name, fd, S_ISREG(info.st_mode)};
     return OutputOpen::Opened;
 }
+
+bool write_output(OutputFile& output, const char* text, std::size_t size)
+{
+    bool written = false;
+    switch (output.regular ? replace_file(output.name, output.fd, text, size) : Replacement::InPlace) {
+    case Replacement::Replaced: written = true; break;
+    case Replacement::Failed: written = false; break;
+    case Replacement::InPlace: written = write_in_place(output, text, size); break;
+    }
+    const bool closed = close(output.fd) == 0;
+    output.fd = -1;
+    return written && closed;
+}
+
+#endif

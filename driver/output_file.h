@@ -1,15 +1,38 @@
-// quorin's output, opened so that it can never destroy the input: the file is
-// opened or created without being emptied, compared with the open input as a
-// file (device and inode; volume and file index on Windows), and emptied only
-// when it is another file. A device or FIFO is written in place, as fopen
-// would, and never truncated.
+// quorin's output. Opened so that it can never destroy the input: the file
+// is opened or created without being emptied, compared with the open input
+// as a file (device and inode; volume and file index on Windows), and
+// emptied only when it is another file. A device or FIFO is written in
+// place, as fopen would, and never truncated.
+//
+// Written so that a file is, at every moment, whole: its old contents,
+// empty, or the whole recording, whatever runs at the same time and however
+// a run ends. On POSIX systems the recording replaces the file by a rename
+// (replace_file.h); where that could not keep what the file is, and on
+// Windows, the file is written in place, in one go from the text in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 enum class OutputOpen { Opened, CantOpen, IsTheInput };
 
+struct OutputFile {
+    const char* name = nullptr;
+    int fd = -1;
+    bool regular = false;  // a file on disk, emptied; else a device or FIFO
+};
+
 // `input` may be nullptr (an input that did not open as a file): then only
-// the opening is done. On Opened, `output` is the stream, positioned at the
-// start of an empty file.
-OutputOpen open_output(const char* name, std::FILE* input, std::FILE*& output);
+// the opening is done. On Opened, `output` holds a file that is empty, or a
+// device or FIFO.
+OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output);
+
+// `size` bytes of `text` as the output's whole contents; the output is
+// closed. False when they could not all be written: a file is then left
+// empty, and a device or FIFO keeps what it was given.
+bool write_output(OutputFile& output, const char* text, std::size_t size);
+
+// Test seam: the temporary file always gets a hidden name, so that a test
+// can see what becomes of it (an unnamed one leaves nothing to see). No
+// temporary file is made on Windows.
+void use_named_temporaries();

@@ -85,11 +85,14 @@ int run_quorin(int argc, char** argv)
     WordTable table;
     mark_table_empty(table);
 
+    // Test seam: see output_file.h.
+    if (std::getenv("QUORIN_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
+
     std::FILE* input = std::fopen(input_name, "rb");
     if (input == nullptr && !is_directory(input_name)) fail("ERROR: Can't open input file %s\n", input_name);
     // Emptied only once it is known not to be the input: a link from one
     // name to the other must not cost the stacked file.
-    std::FILE* output = nullptr;
+    OutputFile output;
     switch (open_output(output_name, input, output)) {
     case OutputOpen::Opened: break;
     case OutputOpen::CantOpen: fail("ERROR: Can't open output file %s\n", output_name);
@@ -100,14 +103,10 @@ int run_quorin(int argc, char** argv)
     Message error;
     if (!make_recording(input, input_name, bank_address, table, *image, *text, error)) fail("%s\n", error.text);
 
-    const bool written = std::fwrite(text->chars.data(), 1, text->chars.size(), output) == text->chars.size();
-    if (std::fclose(output) != 0 || !written) {
-        // Part of a recording could pass for all of it: leave the file empty,
-        // as every other failure does.
-        output = std::fopen(output_name, "wb");
-        if (output != nullptr) std::fclose(output);
+    // The whole text is made before any of it is written, so that it can be
+    // put in place in one step.
+    if (!write_output(output, text->chars.data(), text->chars.size()))
         fail("ERROR: can't write output file %s\n", output_name);
-    }
     std::fclose(input);
     std::free(text);
     std::free(image);

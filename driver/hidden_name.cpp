@@ -1,0 +1,168 @@
+#include "hidden_name.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char PREFIX[] = ".quorin.";
+constexpr std::size_t PREFIX_LENGTH = sizeof PREFIX - 1;
+constexpr int ATTEMPTS = 100;
+constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// What the signal handler reads: set only with the handled signals blocked.
+int hidden_folder = -1;
+char hidden[PREFIX_LENGTH + 24];
+volatile sig_atomic_t named = 0;
+bool catching = false;
+
+// Installed to run once (SA_RESETHAND) and not to hold its own signal back
+// (SA_NODEFER), so that raising it again ends the run by that signal, with
+// the status a caller expects of an interrupted program.
+extern "C" void on_signal(int number)
+{
+    if (named != 0) unlinkat(hidden_folder, hidden, 0);
+    named = 0;
+    raise(number);
+}
+
+void catch_signals()
+{
+    if (catching) return;
+    catching = true;
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int number : HANDLED_SIGNALS) {
+        struct sigaction old {};
+        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+    }
+}
+
+void block_signals(bool block)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int number : HANDLED_SIGNALS) sigaddset(&set, number);
+    const int saved = errno;
+    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+    errno = saved;
+}
+
+// Finds a free hidden name for `make` (which creates or links a file under
+// it, false with errno when it cannot) and records it for the handler.
+bool take_name(int folder_fd, bool (*make)(int folder_fd, const char* name, int& fd), int& fd)
+{
+    block_signals(true);
+    catch_signals();
+    bool made = false;
+    for (int attempt = 0; attempt < ATTEMPTS && !made; ++attempt) {
+        std::snprintf(hidden, sizeof hidden, "%s%ld.%d", PREFIX, static_cast<long>(getpid()), attempt);
+        made = make(folder_fd, hidden, fd);
+        if (!made && errno != EEXIST) break;
+    }
+    if (made) {
+        hidden_folder = folder_fd;
+        named = 1;
+    }
+    block_signals(false);
+    return made;
+}
+
+// The process ID a hidden name carries; 0 for any other name.
+long pid_in(const char* name)
+{
+    if (std::strncmp(name, PREFIX, PREFIX_LENGTH) != 0) return 0;
+    const char* at = name + PREFIX_LENGTH;
+    long pid = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        if (pid > (INT_MAX - 9) / 10) return 0;
+        pid = pid * 10 + (*at - '0');
+    }
+    if (*at != '.' || at[1] < '0' || at[1] > '9') return 0;
+    for (++at; *at >= '0' && *at <= '9'; ++at) {
+    }
+    return *at == '\0' ? pid : 0;
+}
+
+// EPERM: alive, another user's.
+bool running(long pid)
+{
+    return pid != static_cast<long>(getpid()) && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+void remove_dead_runs_names(int folder_fd)
+{
+    const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* folder = fdopendir(listing);
+    if (folder == nullptr) {
+        close(listing);
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const long pid = pid_in(entry->d_name);
+        if (pid > 0 && !running(pid)) unlinkat(folder_fd, entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
+int create_hidden_file(int folder_fd)
+{
+    int fd = -1;
+    take_name(
+        folder_fd,
+        [](int folder, const char* name, int& made) {
+            made = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return made >= 0;
+        },
+        fd);
+    return fd;
+}
+
+bool link_hidden_name(int folder_fd, int fd)
+{
+    return take_name(
+        folder_fd,
+        [](int folder, const char* name, int& unnamed) {
+            char self[40];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", unnamed);
+            return linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0;
+        },
+        fd);
+}
+
+bool rename_hidden_name(int fd, const char* last)
+{
+    block_signals(true);
+    bool renamed = false;
+    if (named != 0) {
+        struct stat mine;
+        struct stat there;
+        const bool ours = fstat(fd, &mine) == 0 && fstatat(hidden_folder, hidden, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+        renamed = ours && renameat(hidden_folder, hidden, hidden_folder, last) == 0;
+        if (ours && !renamed) unlinkat(hidden_folder, hidden, 0);
+        named = 0;
+    }
+    block_signals(false);
+    return renamed;
+}
+
+void remove_hidden_name()
+{
+    block_signals(true);
+    if (named != 0) unlinkat(hidden_folder, hidden, 0);
+    named = 0;
+    block_signals(false);
+}

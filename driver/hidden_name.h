@@ -1,0 +1,31 @@
+// The hidden names a run gives its temporary file in the output's folder:
+// ".quorin.PID.N", short whatever the output's own name (which may already
+// take all that a name may hold). At most one exists per run. While it
+// exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove it before ending the
+// run by that signal (one ignored when the run began stays ignored). SIGKILL
+// or a power cut can leave it behind; the next run in that folder removes
+// every such name whose process is no longer running. POSIX only.
+#pragma once
+
+// Removes, from the folder open as `folder_fd`, the hidden names of runs
+// that are no longer running: their process is gone, or it is this one,
+// which has made none yet (an earlier run that had the same ID).
+void remove_dead_runs_names(int folder_fd);
+
+// A new file under a free hidden name in the folder, open for writing, mode
+// 0600; -1 with errno when none can be made.
+int create_hidden_file(int folder_fd);
+
+// Gives the unnamed file open as `fd` (Linux O_TMPFILE) a hidden name in
+// the folder.
+bool link_hidden_name(int folder_fd, int fd);
+
+// Renames the hidden name onto `last` in the same folder, with the handled
+// signals held back so that no handler runs between the two. Only while
+// the name is still the file open as `fd`: a name another process removed
+// and made again is not taken for it. False when not renamed; the hidden
+// name is then gone.
+bool rename_hidden_name(int fd, const char* last);
+
+// Removes the hidden name, if there is one.
+void remove_hidden_name();

@@ -1,0 +1,150 @@
+#include "replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
+#include "hidden_name.h"
+#include "link_target.h"
+
+namespace {
+
+bool named_only = false;
+
+#ifdef O_PATH
+// Enough to make files in a folder that may not be listed.
+constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+struct Temporary {
+    int fd;
+    bool named;
+};
+
+// Unnamed where the system and the file system allow it, so that nothing
+// is left if the run is killed before the rename; else under a hidden name.
+Temporary make_temporary(int folder_fd)
+{
+#ifdef O_TMPFILE
+    // Without /proc the unnamed file could not be given a name.
+    if (!named_only && access("/proc/self/fd", X_OK) == 0) {
+        const int fd = openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) return Temporary{fd, false};
+    }
+#endif
+    return Temporary{create_hidden_file(folder_fd), true};
+}
+
+#ifdef __linux__
+// Only an SELinux label is made for every new file, and it is kept when the
+// new file got the same one; any other attribute (an ACL, a user's) would be
+// lost.
+bool same_extended_attributes(int old_fd, int new_fd)
+{
+    char names[1024];
+    const ssize_t size = flistxattr(old_fd, names, sizeof names);
+    if (size < 0) return errno == ENOTSUP;
+    constexpr char LABEL[] = "security.selinux";
+    for (const char* name = names; name < names + size; name += std::strlen(name) + 1) {
+        if (std::strcmp(name, LABEL) != 0) return false;
+        char old_label[256];
+        char new_label[256];
+        const ssize_t old_size = fgetxattr(old_fd, LABEL, old_label, sizeof old_label);
+        const ssize_t new_size = fgetxattr(new_fd, LABEL, new_label, sizeof new_label);
+        if (old_size < 0 || old_size != new_size ||
+            std::memcmp(old_label, new_label, static_cast<std::size_t>(old_size)) != 0)
+            return false;
+    }
+    return true;
+}
+#else
+bool same_extended_attributes(int, int) { return true; }
+#endif
+
+// The old file's owner, group and permission bits on the new one; false
+// when they cannot all be given. chown first: it clears the set-user-ID and
+// set-group-ID bits.
+bool take_attributes(int new_fd, const struct stat& old, int old_fd)
+{
+    struct stat now;
+    if (fstat(new_fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(new_fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return fchmod(new_fd, old.st_mode & 07777) == 0 && same_extended_attributes(old_fd, new_fd);
+}
+
+Replacement replace_in(int folder_fd, const char* last, int fd, const char* text, std::size_t size)
+{
+    struct stat old;
+    struct stat there;
+    if (fstat(fd, &old) != 0 || old.st_nlink > 1) return Replacement::InPlace;
+    // Another run may have put its file there since: any regular file there
+    // is replaced; anything else (the name now a folder, gone) is left be.
+    if (fstatat(folder_fd, last, &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode) ||
+        there.st_dev != old.st_dev)
+        return Replacement::InPlace;
+    const Temporary temporary = make_temporary(folder_fd);
+    if (temporary.fd < 0) return Replacement::InPlace;
+    Replacement result = Replacement::InPlace;
+    if (take_attributes(temporary.fd, old, fd)) {
+        if (!write_all(temporary.fd, text, size) || fsync(temporary.fd) != 0)
+            result = Replacement::Failed;
+        else if ((temporary.named || link_hidden_name(folder_fd, temporary.fd)) &&
+                 rename_hidden_name(temporary.fd, last))
+            result = Replacement::Replaced;
+    }
+    remove_hidden_name();
+    close(temporary.fd);
+    return result;
+}
+
+} // namespace
+
+void always_name_temporaries() { named_only = true; }
+
+bool write_all(int fd, const char* text, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+Replacement replace_file(const char* name, int fd, const char* text, std::size_t size)
+{
+    char* path = followed_name(name);
+    if (path == nullptr) return Replacement::InPlace;
+    const std::size_t folder = folder_length(path);
+    int folder_fd = -1;
+    if (folder == 0) {
+        folder_fd = open(".", FOLDER_FLAGS);
+    } else {
+        // The folder part alone, its last '/' kept: "/" stays a name.
+        const char kept = path[folder];
+        path[folder] = '\0';
+        folder_fd = open(path, FOLDER_FLAGS);
+        path[folder] = kept;
+    }
+    Replacement result = Replacement::InPlace;
+    if (folder_fd >= 0) {
+        remove_dead_runs_names(folder_fd);
+        result = replace_in(folder_fd, path + folder, fd, text, size);
+        close(folder_fd);
+    }
+    std::free(path);
+    return result;
+}

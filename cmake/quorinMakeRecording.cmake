@@ -1,11 +1,36 @@
-# The build step of quorin_add_recording(), run with cmake -P:
+# The build steps of quorin_add_recording(), run with cmake -P.
+#
+#   -DTARGET=name -DSTK=source.stk -DMADE_FROM=copy.stk
+# Run on every build: copies STK to MADE_FROM, with a new time stamp, only
+# when their contents differ, so that the recording, which depends on
+# MADE_FROM, is remade exactly when the words may have changed.
+#
 #   -DTARGET=name -DSTK=source.stk -DROOT=work/dir/name -DOUTPUT=file.s0
 #   -DBANK_ADDR=hex -DQUORIN=exe -DINSPECT=exe
-# Quiet when the recording is good. A failure names the target, the stacked
-# file and the step, quotes the tool's own words, leaves no .s0 at OUTPUT (so
-# the next build tries again) and fails the step.
+# Makes the recording. Quiet when it is good. A failure names the target, the
+# stacked file and the step, quotes the tool's own words, leaves no .s0 at
+# OUTPUT (so the next build tries again) and fails the step.
 
 cmake_minimum_required(VERSION 3.16)
+
+if(DEFINED MADE_FROM)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${STK}" "${MADE_FROM}"
+    RESULT_VARIABLE differ OUTPUT_QUIET ERROR_QUIET)
+  if(NOT differ EQUAL 0)
+    get_filename_component(directory "${MADE_FROM}" DIRECTORY)
+    file(MAKE_DIRECTORY "${directory}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E copy "${STK}" "${MADE_FROM}"
+      RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    if(NOT status EQUAL 0)
+      string(STRIP "${said}" said)
+      message(FATAL_ERROR "quorin_add_recording(${TARGET}): ${STK}: comparing it with what the recording "
+        "was made from (copying it to ${MADE_FROM}) failed (exit status ${status}):\n${said}")
+    endif()
+    # A copy may keep the source's time stamp (a clone on some systems).
+    file(TOUCH "${MADE_FROM}")
+  endif()
+  return()
+endif()
 
 # A recording of the old words must not outlive a failure to make the new.
 file(REMOVE "${OUTPUT}" "${ROOT}.s0")

@@ -9,100 +9,42 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command_line.h"
+#include "temporary_name.h"
 
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/vfs.h>
-#endif
+
+#include "in_place_file.h"
 #endif
 
 namespace {
 
 bool named_temporaries_only = false;
 
-// A hidden name beside the target, short whatever the target's name: the
-// target's own name may already take all that a file name may hold.
-constexpr std::size_t TEMPORARY_NAME_CAPACITY = 48;
-constexpr char TEMPORARY_FORMAT[] = ".quorin-inspect.%d.%d";
 constexpr int TEMPORARY_ATTEMPTS = 100;
-
-bool is_separator(char c)
-{
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
-}
-
-// The length of the folder part of `path`, separator included; 0 for a bare
-// name.
-std::size_t folder_length(const char* path)
-{
-    std::size_t length = std::strlen(path);
-    while (length != 0 && !is_separator(path[length - 1])) --length;
-    return length;
-}
 
 } // namespace
 
 void use_named_temporaries() { named_temporaries_only = true; }
 
-void release_target(ExportTarget& target)
-{
-    std::free(target.path);
-    target.path = nullptr;
-    target.last = nullptr;
-}
-
-bool same_target(const ExportTarget& a, const ExportTarget& b)
-{
-    if (a.kind == TargetKind::StandardOutput || b.kind == TargetKind::StandardOutput)
-        return a.kind == b.kind;
-    if (same_file(a.file, b.file)) return true;
-    if (a.kind != TargetKind::Replace || b.kind != TargetKind::Replace || a.last == nullptr || b.last == nullptr)
-        return false;
-#ifdef _WIN32
-    // Full path names, compared as Windows compares them.
-    return _stricmp(a.path, b.path) == 0;
-#else
-    return same_file(a.folder, b.folder) && std::strcmp(a.last, b.last) == 0;
-#endif
-}
-
-bool target_is_input(const ExportTarget& target, const char* name)
-{
-    if (target.kind == TargetKind::StandardOutput) return false;
-    if (!is_standard_stream(name) && std::strcmp(target.name, name) == 0) return true;
-    return same_file(target.file, file_id(name));
-}
-
 #ifdef _WIN32
 
 namespace {
 
-FileId handle_id(HANDLE handle)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return FileId{0, 0, false};
-    return FileId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
-}
-
-// One export being written; the signal handler reads `temporary`.
+// One output being written; the signal handler reads `temporary`.
 struct Slot {
     int fd;
     char* temporary;  // the temporary file's full name, while it exists
     volatile bool live;
 };
-Slot slots[MAX_EXPORTS];
+Slot slots[MAX_OUTPUTS];
 
 void remove_temporaries()
 {
@@ -136,12 +78,14 @@ ExportFault create_temporary(const ExportTarget& target, Slot& slot)
 {
     if (target.file.known && (GetFileAttributesA(target.path) & FILE_ATTRIBUTE_READONLY) != 0)
         return ExportFault::PermissionDenied;
-    const std::size_t folder = folder_length(target.path);
+    const std::size_t folder = static_cast<std::size_t>(target.last - target.path);
     slot.temporary = static_cast<char*>(std::malloc(folder + TEMPORARY_NAME_CAPACITY));
     if (slot.temporary == nullptr) return ExportFault::CantWrite;
     std::memcpy(slot.temporary, target.path, folder);
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && slot.fd < 0; ++attempt) {
-        std::snprintf(slot.temporary + folder, TEMPORARY_NAME_CAPACITY, TEMPORARY_FORMAT, _getpid(), attempt);
+        char name[TEMPORARY_NAME_CAPACITY];
+        put_temporary_name(name, _getpid(), attempt);
+        std::memcpy(slot.temporary + folder, name, std::strlen(name) + 1);
         slot.fd = _open(slot.temporary, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (slot.fd < 0 && errno != EEXIST) break;
     }
@@ -151,40 +95,6 @@ ExportFault create_temporary(const ExportTarget& target, Slot& slot)
 }
 
 } // namespace
-
-void resolve_target(const char* name, ExportTarget& target)
-{
-    target = ExportTarget{};
-    target.name = name;
-    if (is_standard_stream(name)) {
-        target.kind = TargetKind::StandardOutput;
-        return;
-    }
-    const DWORD attributes = GetFileAttributesA(name);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        target.fault = ExportFault::Directory;
-        return;
-    }
-    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        target.file = handle_id(handle);
-        const DWORD type = GetFileType(handle);
-        CloseHandle(handle);
-        if (type != FILE_TYPE_DISK) {
-            target.kind = TargetKind::InPlace;
-            return;
-        }
-    }
-    const DWORD length = GetFullPathNameA(name, 0, nullptr, nullptr);
-    target.path = length == 0 ? nullptr : static_cast<char*>(std::malloc(length));
-    if (target.path == nullptr || GetFullPathNameA(name, length, target.path, nullptr) == 0) {
-        release_target(target);
-        target.fault = ExportFault::CantWrite;
-        return;
-    }
-    target.last = target.path + folder_length(target.path);
-}
 
 ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed)
 {
@@ -242,90 +152,42 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
 
 namespace {
 
-char* copy_of(const char* text, std::size_t size)
-{
-    auto* copy = static_cast<char*>(std::malloc(size + 1));
-    if (copy == nullptr) return nullptr;
-    std::memcpy(copy, text, size);
-    copy[size] = '\0';
-    return copy;
-}
-
-// The folder of `path` as a name to open: "." for a bare name.
-char* folder_of(const char* path)
-{
-    const std::size_t length = folder_length(path);
-    return length == 0 ? copy_of(".", 1) : copy_of(path, length);
-}
-
-constexpr int MAX_LINK_HOPS = 40;  // the kernel's own bound on a chain of links
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-FileId stat_id(const struct stat& info)
+// The folder of a file export, as a name to open: what precedes its last
+// component, or "." for a bare name (malloc'd).
+char* folder_name(const ExportTarget& target)
 {
-    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
+    const std::size_t length = static_cast<std::size_t>(target.last - target.path);
+    auto* folder = static_cast<char*>(std::malloc(length + 2));
+    if (folder == nullptr) return nullptr;
+    if (length == 0) std::memcpy(folder, ".", 2);
+    else std::memcpy(folder, target.path, length);
+    folder[length == 0 ? 1 : length] = '\0';
+    return folder;
 }
 
-// A file that standard output already writes: an export there is standard
-// output, as if named "-". A terminal or other device is not taken for it,
-// so that --words can still go to the terminal an export is also sent to.
-bool is_standard_output(const struct stat& info)
-{
-    struct stat out;
-    return !S_ISCHR(info.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev &&
-           out.st_ino == info.st_ino;
-}
+// How an output gets its new text.
+enum class Way {
+    Stream,     // standard output, a device, FIFO or socket: written in place before anything is replaced
+    Create,     // no file there yet: the new file is linked in under the name
+    Replace,    // the new file takes the old one's place by a rename
+    Overwrite,  // the old file itself is written, as cp writes it, after every rename
+};
 
-// A link that /proc makes for an open file (/proc/self/fd/1, which
-// /dev/stdout names): its text is not a name to follow, and the file it
-// reaches is written in place, never replaced.
-bool is_process_link(const char* path)
-{
-#ifdef __linux__
-    constexpr long PROC_SUPER_MAGIC = 0x9fa0;
-    char* folder = folder_of(path);
-    struct statfs info;
-    const bool on_proc = folder != nullptr && statfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
-    std::free(folder);
-    return on_proc;
-#else
-    (void)path;
-    return false;
-#endif
-}
-
-// The name that the link `path` points to, taken from the link's folder
-// when it is relative, as the system follows it.
-char* follow_link(const char* path, std::size_t text_size)
-{
-    const std::size_t folder = folder_length(path);
-    auto* next = static_cast<char*>(std::malloc(folder + text_size + 2));
-    if (next == nullptr) return nullptr;
-    const ssize_t size = readlink(path, next + folder, text_size + 1);
-    if (size < 0 || static_cast<std::size_t>(size) > text_size) {
-        std::free(next);
-        return nullptr;
-    }
-    next[folder + static_cast<std::size_t>(size)] = '\0';
-    if (next[folder] == '/') {
-        std::memmove(next, next + folder, static_cast<std::size_t>(size) + 1);
-    } else {
-        std::memcpy(next, path, folder);
-    }
-    return next;
-}
-
-// One export being written. The signal handler reads `named` and
-// `temporary`, so both are set with the handled signals blocked.
+// One output being written. The signal handler reads `named` and
+// `temporary`, so both change only with the handled signals blocked.
 struct Slot {
-    int fd;
-    int folder_fd;
-    bool existed;               // a file is there to be replaced
-    bool linked;                // the new file was linked in under the target's own name
-    volatile sig_atomic_t named;  // `temporary` is a name in the folder, ours to remove
+    Way way;
+    int fd;          // what is written: the device, standard output, the new file, or the old one
+    int folder_fd;   // Create, Replace, Overwrite: the folder
+    bool installed;  // Create: the name holds the new file
+    bool holds_old;  // Replace: the name holds the new file and `temporary` the old one
+    bool deferred;   // Replace: renamed last, as nothing could undo it
+    volatile sig_atomic_t named;  // `temporary` names the new file, ours to remove
     char temporary[TEMPORARY_NAME_CAPACITY];
 };
-Slot slots[MAX_EXPORTS];
+Slot slots[MAX_OUTPUTS];
 
 void remove_temporaries()
 {
@@ -365,28 +227,32 @@ void catch_signals()
     }
 }
 
-void block_signals(bool block)
+// Holds the handled signals back; `saved` keeps what was blocked before, so
+// that letting them through again never unblocks what a caller holds.
+void hold_signals(sigset_t& saved)
 {
     const sigset_t set = handled_set();
-    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_BLOCK, &set, &saved);
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size)
+void restore_signals(const sigset_t& saved) { sigprocmask(SIG_SETMASK, &saved, nullptr); }
+
+bool handled_signal_pending()
 {
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int number : HANDLED_SIGNALS)
+        if (sigismember(&pending, number) == 1) return true;
+    return false;
 }
 
 ExportFault fault_of(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS ? ExportFault::PermissionDenied : ExportFault::CantWrite;
 }
+
+// A call the system or the file system does not offer (a flag of renameat2).
+bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
 
 int open_socket(const char* name)
 {
@@ -417,158 +283,342 @@ ExportFault open_in_place(const ExportTarget& target, Slot& slot)
     return ExportFault::None;
 }
 
-// Finds a free hidden name in the folder for `make` (which creates or
-// links a file under it) and records it for the signal handler.
-template <typename Make>
-bool take_hidden_name(Slot& slot, Make make)
+// The folder a file export goes to, open only to name files in it: no
+// right to read it is needed, as cp needs none (a folder of mode 333).
+ExportFault open_folder(const ExportTarget& target, Slot& slot)
 {
-    block_signals(true);
+    char* folder = folder_name(target);
+    if (folder == nullptr) return ExportFault::CantWrite;
+#ifdef O_PATH
+    slot.folder_fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    slot.folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    const int error = errno;
+    std::free(folder);
+    return slot.folder_fd < 0 ? fault_of(error) : ExportFault::None;
+}
+
+// Removes from the folder the hidden files of runs that are no longer
+// running (SIGKILL or a power cut left them). One with this run's own ID is
+// left for a later run: it may be any file that took the name. A folder that
+// may not be read is left alone, as nothing in it can be listed.
+void remove_dead_runs_files(int folder_fd)
+{
+    const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* folder = fdopendir(fd);
+    if (folder == nullptr) {
+        close(fd);
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const long pid = temporary_name_pid(entry->d_name);
+        if (pid == 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat info;
+        if (fstatat(dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
+// Finds a free hidden name in the folder for `make` (which creates or
+// links a file under it) and writes it to `name`; `named`, when given, is
+// set with the signals held back, for the signal handler.
+template <typename Make>
+bool take_hidden_name(char (&name)[TEMPORARY_NAME_CAPACITY], volatile sig_atomic_t* named, Make make)
+{
+    sigset_t saved;
+    hold_signals(saved);
     bool made = false;
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && !made; ++attempt) {
-        std::snprintf(slot.temporary, sizeof slot.temporary, TEMPORARY_FORMAT, static_cast<int>(getpid()), attempt);
-        made = make(slot.temporary);
+        put_temporary_name(name, static_cast<long>(getpid()), attempt);
+        made = make(name);
         if (!made && errno != EEXIST) break;
     }
-    slot.named = made;
-    const int saved = errno;
-    block_signals(false);
-    errno = saved;
+    if (named != nullptr) *named = made;
+    const int error = errno;
+    restore_signals(saved);
+    errno = error;
     return made;
 }
 
-// The new text in a file of its own in the target's folder, flushed, with
-// the old file's permission bits and, where the user may set them, its
-// owner and group.
-ExportFault write_temporary(const ExportTarget& target, const ExportText& text, Slot& slot)
+// The name /proc gives the open file `fd`: the way to link an unnamed file in.
+struct ProcName {
+    char text[40];
+};
+
+ProcName proc_name(int fd)
 {
-    char* folder = folder_of(target.path);
-    if (folder == nullptr) return ExportFault::CantWrite;
-    slot.folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::free(folder);
-    if (slot.folder_fd < 0) return fault_of(errno);
-    struct stat old;
-    slot.existed = stat(target.path, &old) == 0;
-    // As cp refuses it: a file the user may not write (for root, one on a
-    // read-only file system or marked immutable).
-    if (slot.existed && faccessat(AT_FDCWD, target.path, W_OK, AT_EACCESS) != 0) return fault_of(errno);
+    ProcName name;
+    std::snprintf(name.text, sizeof name.text, "/proc/self/fd/%d", fd);
+    return name;
+}
+
+bool link_unnamed(const Slot& slot, const char* name)
+{
+    return linkat(AT_FDCWD, proc_name(slot.fd).text, slot.folder_fd, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A file of its own for the new text, in the folder: unnamed where the
+// system allows it and /proc can later give it a name (nothing of it is
+// left if the run dies), else under a hidden name.
+bool open_new_file(Slot& slot)
+{
 #ifdef O_TMPFILE
-    if (!named_temporaries_only) slot.fd = openat(slot.folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-#endif
-    if (slot.fd < 0) {
-        const int folder_fd = slot.folder_fd;
-        int& fd = slot.fd;
-        take_hidden_name(slot, [folder_fd, &fd](const char* name) {
-            fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            return fd >= 0;
-        });
-        if (slot.fd < 0) return fault_of(errno);
+    if (!named_temporaries_only) {
+        slot.fd = openat(slot.folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        struct stat info;
+        if (slot.fd >= 0 && stat(proc_name(slot.fd).text, &info) == 0) return true;
+        if (slot.fd >= 0) close(slot.fd);
+        slot.fd = -1;
     }
-    if (!write_all(slot.fd, text.bytes, text.size) || fsync(slot.fd) != 0) return ExportFault::CantWrite;
-    if (slot.existed) {
-        // chown first: it clears the set-user-ID and set-group-ID bits.
-        if (fchown(slot.fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0) return ExportFault::CantWrite;
-        if (fchmod(slot.fd, old.st_mode & 07777) != 0) return ExportFault::CantWrite;
+#endif
+    const int folder_fd = slot.folder_fd;
+    int& fd = slot.fd;
+    return take_hidden_name(slot.temporary, &slot.named, [folder_fd, &fd](const char* name) {
+        fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd >= 0;
+    });
+}
+
+void drop_new_file(Slot& slot)
+{
+    close(slot.fd);
+    slot.fd = -1;
+    sigset_t saved;
+    hold_signals(saved);
+    if (slot.named) unlinkat(slot.folder_fd, slot.temporary, 0);
+    slot.named = 0;
+    restore_signals(saved);
+}
+
+// The new file has the old one's owner and group, and (`with_mode`) its
+// permission bits: what this process may give it is all it may have.
+bool same_owner(int fd, const struct stat& old, bool with_mode)
+{
+    struct stat now;
+    return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (!with_mode || (now.st_mode & 07777) == (old.st_mode & 07777));
+}
+
+bool flushed_file(const Slot& slot, const ExportText& text)
+{
+    return write_fully(slot.fd, text.bytes, text.size) && fsync(slot.fd) == 0;
+}
+
+// What a file export needs before anything is replaced: its new text in a
+// flushed file of its own with the old file's owner, group and permission
+// bits; or, where a rename would lose what the old file is (or none of
+// those can be had), the old file open for writing in place, with room for
+// the text.
+ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slot& slot)
+{
+    struct stat old;
+    if (fstatat(slot.folder_fd, target.last, &old, 0) != 0) {
+        if (errno != ENOENT) return fault_of(errno);
+        slot.way = Way::Create;
+        if (!open_new_file(slot)) return fault_of(errno);
+        return flushed_file(slot, text) ? ExportFault::None : ExportFault::CantWrite;
+    }
+    // As cp refuses it: a file the user may not open for writing (for root,
+    // one on a read-only file system, immutable or append-only).
+    const int old_fd = openat(slot.folder_fd, target.last, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (old_fd < 0) return fault_of(errno);
+    if (fstat(old_fd, &old) != 0 || !S_ISREG(old.st_mode)) {
+        close(old_fd);
+        return ExportFault::CantWrite;
+    }
+    char* folder = folder_name(target);
+    const bool in_place = folder == nullptr || rename_would_lose(folder, slot.folder_fd, target.last, old);
+    std::free(folder);
+    if (!in_place && open_new_file(slot)) {
+        // The owner first: before the text, so that none is written for
+        // nothing, and before the mode, as chown clears the set-user-ID and
+        // set-group-ID bits.
+        if (fchown(slot.fd, old.st_uid, old.st_gid) != 0 || !same_owner(slot.fd, old, false)) {
+            drop_new_file(slot);
+        } else {
+            const bool written = write_fully(slot.fd, text.bytes, text.size);
+            if (written && fchmod(slot.fd, old.st_mode & 07777) == 0 && same_owner(slot.fd, old, true)) {
+                close(old_fd);
+                slot.way = Way::Replace;
+                return fsync(slot.fd) == 0 ? ExportFault::None : ExportFault::CantWrite;
+            }
+            drop_new_file(slot);
+            if (!written) {
+                close(old_fd);
+                return ExportFault::CantWrite;
+            }
+        }
+    }
+    slot.way = Way::Overwrite;
+    slot.fd = old_fd;
+    return reserve_room(old_fd, text.size) ? ExportFault::None : ExportFault::CantWrite;
+}
+
+bool rename_onto_nothing(int folder_fd, const char* from, const char* to)
+{
+#ifdef RENAME_NOREPLACE
+    if (renameat2(folder_fd, from, folder_fd, to, RENAME_NOREPLACE) == 0) return true;
+    if (!unsupported(errno)) return false;
+#endif
+    return renameat(folder_fd, from, folder_fd, to) == 0;
+}
+
+// Create: the new file under the target's name, undone by removing the
+// name. A link never lands on a file that came there meanwhile.
+ExportFault create_name(const ExportTarget& target, Slot& slot)
+{
+    if (slot.named == 0) {
+        if (!link_unnamed(slot, target.last)) return fault_of(errno);
+    } else if (linkat(slot.folder_fd, slot.temporary, slot.folder_fd, target.last, 0) == 0) {
+        unlinkat(slot.folder_fd, slot.temporary, 0);
+    } else if (errno == EEXIST || !rename_onto_nothing(slot.folder_fd, slot.temporary, target.last)) {
+        return fault_of(errno);
+    }
+    slot.named = 0;
+    slot.installed = true;
+    return ExportFault::None;
+}
+
+// Replace: the new file under the target's name and the old one under a
+// hidden name, so that one rename undoes it: the two names exchanged where
+// the system can, else a second link to the old file made before the
+// rename. Where it can do neither (a file system without links), the plain
+// rename, which nothing undoes, waits for the end.
+ExportFault swap_in(const ExportTarget& target, Slot& slot)
+{
+    if (slot.named == 0 &&
+        !take_hidden_name(slot.temporary, &slot.named, [&slot](const char* name) { return link_unnamed(slot, name); }))
+        return fault_of(errno);
+#ifdef RENAME_EXCHANGE
+    if (renameat2(slot.folder_fd, slot.temporary, slot.folder_fd, target.last, RENAME_EXCHANGE) == 0) {
+        slot.named = 0;
+        slot.holds_old = true;
+        return ExportFault::None;
+    }
+    if (!unsupported(errno)) return fault_of(errno);
+#endif
+    char old[TEMPORARY_NAME_CAPACITY];
+    const int folder_fd = slot.folder_fd;
+    const char* last = target.last;
+    const bool kept = take_hidden_name(old, nullptr, [folder_fd, last](const char* name) {
+        return linkat(folder_fd, last, folder_fd, name, 0) == 0;
+    });
+    if (!kept) {
+        if (errno != EPERM && errno != EMLINK && !unsupported(errno)) return fault_of(errno);
+        slot.deferred = true;
+        return ExportFault::None;
+    }
+    if (renameat(folder_fd, slot.temporary, folder_fd, last) != 0) {
+        const int error = errno;
+        unlinkat(folder_fd, old, 0);
+        return fault_of(error);
+    }
+    slot.named = 0;
+    std::memcpy(slot.temporary, old, sizeof old);
+    slot.holds_old = true;
+    return ExportFault::None;
+}
+
+// The steps that nothing undoes, after all those that can be undone: the
+// writes in place, then any plain rename.
+ExportFault take_last_steps(const ExportTarget* targets, const ExportText* texts, int count, int& failed)
+{
+    for (int i = 0; i < count; ++i) {
+        failed = i;
+        if (slots[i].way == Way::Overwrite && !write_in_place(slots[i].fd, texts[i].bytes, texts[i].size))
+            return ExportFault::CantWrite;
+    }
+    for (int i = 0; i < count; ++i) {
+        failed = i;
+        Slot& slot = slots[i];
+        if (!slot.deferred) continue;
+        if (renameat(slot.folder_fd, slot.temporary, slot.folder_fd, targets[i].last) != 0) return fault_of(errno);
+        slot.named = 0;
     }
     return ExportFault::None;
 }
 
-// Gives an unnamed temporary file a name: the target's own when there is no
-// file to replace, else a hidden one to rename from.
-bool link_in(const ExportTarget& target, Slot& slot)
+// Puts back what the renames changed: every old file under its name again,
+// every new name removed, every temporary file gone.
+void undo_renames(const ExportTarget* targets, int count)
 {
-    char self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", slot.fd);
-    const int folder_fd = slot.folder_fd;
-    auto link_as = [&self, folder_fd](const char* name) {
-        return linkat(AT_FDCWD, self, folder_fd, name, AT_SYMLINK_FOLLOW) == 0;
-    };
-    if (!slot.existed && link_as(target.last)) {
-        slot.linked = true;
-        return true;
+    for (int i = 0; i < count; ++i) {
+        Slot& slot = slots[i];
+        if (slot.holds_old && renameat(slot.folder_fd, slot.temporary, slot.folder_fd, targets[i].last) == 0)
+            slot.holds_old = false;
+        if (slot.installed && unlinkat(slot.folder_fd, targets[i].last, 0) == 0) slot.installed = false;
     }
-    return take_hidden_name(slot, link_as);
+    remove_temporaries();
+}
+
+// Once every file is in place: the folders flushed where they may be read,
+// so that the new names outlast a power cut, and the old files let go.
+void let_old_files_go()
+{
+    for (Slot& slot : slots) {
+        if (slot.folder_fd < 0 || slot.way == Way::Overwrite) continue;
+        const int folder = openat(slot.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            fsync(folder);
+            close(folder);
+        }
+        if (slot.holds_old) unlinkat(slot.folder_fd, slot.temporary, 0);
+        slot.holds_old = false;
+    }
+}
+
+// Every replacement made with the handled signals held back, so that no
+// handler runs between the first and the last; one that came meanwhile, or
+// a fault, undoes them all. Past that point the run's work is done and the
+// signals stay held.
+ExportFault replace_files(const ExportTarget* targets, const ExportText* texts, int count, int& failed)
+{
+    sigset_t saved;
+    hold_signals(saved);
+    ExportFault fault = ExportFault::None;
+    for (int i = 0; i < count && fault == ExportFault::None; ++i) {
+        failed = i;
+        if (slots[i].way == Way::Create) fault = create_name(targets[i], slots[i]);
+        if (slots[i].way == Way::Replace) fault = swap_in(targets[i], slots[i]);
+    }
+    const bool interrupted = fault == ExportFault::None && handled_signal_pending();
+    if (fault == ExportFault::None && !interrupted) fault = take_last_steps(targets, texts, count, failed);
+    if (fault == ExportFault::None && !interrupted) {
+        let_old_files_go();
+        return ExportFault::None;
+    }
+    undo_renames(targets, count);
+    restore_signals(saved);  // the signal that came ends the run here
+    return interrupted ? ExportFault::CantWrite : fault;
 }
 
 } // namespace
 
-void resolve_target(const char* name, ExportTarget& target)
-{
-    target = ExportTarget{};
-    target.name = name;
-    if (is_standard_stream(name)) {
-        target.kind = TargetKind::StandardOutput;
-        return;
-    }
-    struct stat info;
-    if (stat(name, &info) == 0) {
-        target.file = stat_id(info);
-        target.is_socket = S_ISSOCK(info.st_mode);
-        if (S_ISDIR(info.st_mode)) {
-            target.fault = ExportFault::Directory;
-            return;
-        }
-        if (is_standard_output(info)) {
-            target.kind = TargetKind::StandardOutput;
-            return;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            target.kind = TargetKind::InPlace;
-            return;
-        }
-    } else if (errno == ELOOP) {
-        target.fault = ExportFault::LinkLoop;
-        return;
-    }
-    // Links followed one by one to the name the file has or will have, so
-    // that the file is replaced and the links stay.
-    char* path = copy_of(name, std::strlen(name));
-    for (int hop = 0; path != nullptr; ++hop) {
-        struct stat link;
-        if (lstat(path, &link) != 0) {
-            if (errno == ENOENT && hop > 0) target.fault = ExportFault::DanglingLink;
-            break;
-        }
-        if (!S_ISLNK(link.st_mode)) break;
-        if (hop == MAX_LINK_HOPS) {
-            target.fault = ExportFault::LinkLoop;
-            break;
-        }
-        if (is_process_link(path)) {
-            target.kind = TargetKind::InPlace;
-            break;
-        }
-        char* next = follow_link(path, static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 4096));
-        std::free(path);
-        path = next;
-    }
-    if (path == nullptr) target.fault = ExportFault::CantWrite;
-    if (target.fault != ExportFault::None || target.kind == TargetKind::InPlace) {
-        std::free(path);
-        return;
-    }
-    target.path = path;
-    target.last = path + folder_length(path);
-    char* folder = folder_of(path);
-    target.folder = folder != nullptr ? file_id(folder) : FileId{0, 0, false};
-    std::free(folder);
-}
-
 ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed)
 {
-    for (Slot& slot : slots) slot = Slot{-1, -1, false, false, 0, {}};
+    for (Slot& slot : slots) slot = Slot{Way::Stream, -1, -1, false, false, false, 0, {}};
     catch_signals();
     ExportFault fault = ExportFault::None;
-    // Every device opened and every temporary file written before anything
-    // is replaced or a device is written.
+    // Every device opened, and every file's folder, before anything is
+    // written; each folder rid of what dead runs left there before this run
+    // makes a file of its own in any of them.
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         failed = i;
         if (targets[i].kind == TargetKind::StandardOutput) slots[i].fd = STDOUT_FILENO;
         if (targets[i].kind == TargetKind::InPlace) fault = open_in_place(targets[i], slots[i]);
+        if (targets[i].kind == TargetKind::Replace) fault = open_folder(targets[i], slots[i]);
     }
+    for (int i = 0; i < count && fault == ExportFault::None; ++i)
+        if (targets[i].kind == TargetKind::Replace) remove_dead_runs_files(slots[i].folder_fd);
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         failed = i;
-        if (targets[i].kind == TargetKind::Replace) fault = write_temporary(targets[i], texts[i], slots[i]);
+        if (targets[i].kind == TargetKind::Replace) fault = prepare_file(targets[i], texts[i], slots[i]);
     }
+    // Standard output and the devices, before anything is replaced: one
+    // that fails, or a signal meanwhile (SIGPIPE), leaves every file as it was.
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         failed = i;
         if (targets[i].kind == TargetKind::Replace) continue;
@@ -577,31 +627,10 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         // would be opened for writing.
         const bool truncated = targets[i].kind != TargetKind::InPlace || fstat(slots[i].fd, &info) != 0 ||
                                !S_ISREG(info.st_mode) || ftruncate(slots[i].fd, 0) == 0;
-        if (!truncated || !write_all(slots[i].fd, texts[i].bytes, texts[i].size)) fault = ExportFault::CantWrite;
+        if (!truncated || !write_fully(slots[i].fd, texts[i].bytes, texts[i].size)) fault = ExportFault::CantWrite;
     }
-    // The renames, with the handled signals held back so that none stops
-    // the run between the first and the last.
-    block_signals(true);
-    for (int i = 0; i < count && fault == ExportFault::None; ++i) {
-        failed = i;
-        const Slot& slot = slots[i];
-        if (targets[i].kind == TargetKind::Replace && slot.named == 0 && !link_in(targets[i], slots[i]))
-            fault = ExportFault::CantWrite;
-    }
-    for (int i = 0; i < count && fault == ExportFault::None; ++i) {
-        failed = i;
-        Slot& slot = slots[i];
-        if (slot.named == 0) continue;
-        if (renameat(slot.folder_fd, slot.temporary, slot.folder_fd, targets[i].last) != 0)
-            fault = ExportFault::CantWrite;
-        else
-            slot.named = 0;
-    }
-    if (fault != ExportFault::None)
-        for (int i = 0; i < count; ++i)
-            if (slots[i].linked) unlinkat(slots[i].folder_fd, targets[i].last, 0);
-    remove_temporaries();
-    block_signals(false);
+    if (fault == ExportFault::None) fault = replace_files(targets, texts, count, failed);
+    else remove_temporaries();
     for (int i = 0; i < count; ++i) {
         if (slots[i].fd >= 0 && slots[i].fd != STDOUT_FILENO) close(slots[i].fd);
         if (slots[i].folder_fd >= 0) close(slots[i].folder_fd);

@@ -6,6 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "argument_quote.h"
 #include "chain.h"
 #include "command_line.h"
@@ -70,8 +78,13 @@ constexpr char USAGE[] =
 // in records of a single byte, with 4-byte addresses and CR LF, 18 bytes
 // for each image byte. The bound leaves room to name what follows one.
 constexpr std::size_t RECORDING_LIMIT = 20 * IMAGE_BYTES;
-// A stacked file holds at most 256 words of lines of at most 255 characters;
-// this leaves room for any blank lines around them.
+// A stacked file that is a regular file is read as quorin reads it, a buffer
+// at a time, however many blank lines or other text it holds, up to a bound
+// at which every line number still fits an int; only a file that grows as
+// it is read comes near it. Anything else (a FIFO, a pipe, a device) may
+// never end, and is read whole up to STACKED_LIMIT: room for 256 words on
+// lines of 255 characters and blank lines around them.
+constexpr std::uint64_t STACKED_FILE_LIMIT = std::uint64_t{1} << 30;
 constexpr std::size_t STACKED_LIMIT = 1u << 20;
 
 // A usage error is one line and a pointer to the usage text, which would
@@ -112,7 +125,14 @@ void check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
         const QuotedArgument name = quote_argument(exports[i].name);
         for (const char* input : inputs)
             if (input != nullptr && target_is_input(exports[i].target, input)) {
-                set_message(why, "the export %s would overwrite an input", name.text);
+                // As cp says it: the shell opened the input as standard output.
+                if (exports[i].target.kind == TargetKind::StandardOutput) {
+                    const QuotedArgument shown = quote_argument(is_standard_stream(input) ? "- (standard input)" : input);
+                    set_message(why, "standard output, where the export %s goes, and the input %s are the same file",
+                                name.text, shown.text);
+                } else {
+                    set_message(why, "the export %s would overwrite an input", name.text);
+                }
                 usage_error(why);
             }
         for (int j = i + 1; j < EXPORT_COUNT; ++j) {
@@ -161,13 +181,51 @@ char* read_input(const char* name, std::size_t limit, const char* what, std::siz
     return nullptr;
 }
 
+// The stacked file as a stream when it is a regular file, which always ends;
+// nullptr for anything else, or a name that does not open, which
+// read_input reads or refuses. Only a name that leads to a regular file is
+// opened here: opening a FIFO's reading end, even to look, would let a
+// writer that waits for one write into a pipe about to close.
+std::FILE* open_regular_file(const char* name)
+{
+    const bool standard = is_standard_stream(name);
+#ifdef _WIN32
+    struct _stat64 info;
+    const bool regular = standard ? _fstat64(_fileno(stdin), &info) == 0 : _stat64(name, &info) == 0;
+    if (!regular || (info.st_mode & _S_IFMT) != _S_IFREG) return nullptr;
+    if (standard) _setmode(_fileno(stdin), _O_BINARY);
+    return standard ? stdin : std::fopen(name, "rb");
+#else
+    struct stat info;
+    if (standard) return fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) ? stdin : nullptr;
+    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    // Without waiting, should the name have become a FIFO since.
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::FILE* file = regular ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr && fd >= 0) close(fd);
+    return file;
+#endif
+}
+
 // A stacked file read as quorin reads it, with the check's findings.
 StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address)
 {
-    std::size_t size = 0;
-    char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size);
     auto* check = static_cast<StackedCheck*>(std::malloc(sizeof(StackedCheck)));
     if (check == nullptr) fail("ERROR: can't allocate memory for the stacked file\n");
+    std::FILE* file = open_regular_file(name);
+    if (file != nullptr) {
+        const StackedInput read = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
+        if (file != stdin) std::fclose(file);
+        const QuotedArgument shown = quote_argument(shown_name(name));
+        if (read == StackedInput::CantRead) fail("ERROR: can't read %s\n", shown.text);
+        if (read == StackedInput::TooLarge)
+            fail("ERROR: %s: more than %llu bytes, larger than any stacked file\n", shown.text,
+                 static_cast<unsigned long long>(STACKED_FILE_LIMIT));
+        return check;
+    }
+    std::size_t size = 0;
+    char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size);
     check_stacked_bytes(bytes, size, bank_address, *check);
     std::free(bytes);
     return check;
@@ -209,16 +267,19 @@ void compare_with_stacked(const DecodedRecording& recording, const CommandLine& 
     std::exit(clean ? 0 : 1);
 }
 
-// Every export formatted in memory, then written all or nothing.
+// Every export formatted in memory, then written all or nothing, with
+// `report` (when an export does not have standard output to itself): it
+// goes out before any file is replaced, so that a standard output that
+// fails leaves every file as it was.
 void write_all_exports(const CommandLine& options, const ClockImage& image, const DecodedRecording& recording,
-                       Export (&exports)[EXPORT_COUNT])
+                       Export (&exports)[EXPORT_COUNT], Export* report)
 {
     if (exports[SVF].name != nullptr) write_svf(recording, shown_name(options.recording), options.exports, exports[SVF].text);
     if (exports[XSVF].name != nullptr) write_xsvf(recording, options.exports, exports[XSVF].text);
     if (exports[VCD].name != nullptr) write_vcd(image, exports[VCD].text);
-    ExportTarget targets[EXPORT_COUNT];
-    ExportText texts[EXPORT_COUNT];
-    const Export* asked[EXPORT_COUNT];
+    ExportTarget targets[MAX_OUTPUTS];
+    ExportText texts[MAX_OUTPUTS];
+    const Export* asked[MAX_OUTPUTS];
     int count = 0;
     for (const Export& file : exports) {
         if (file.name == nullptr) continue;
@@ -226,6 +287,11 @@ void write_all_exports(const CommandLine& options, const ClockImage& image, cons
         targets[count] = file.target;
         texts[count] = ExportText{file.text.data, file.text.size};
         asked[count++] = &file;
+    }
+    if (report != nullptr) {
+        targets[count] = report->target;
+        texts[count] = ExportText{report->text.data, report->text.size};
+        asked[count++] = report;
     }
     int failed = 0;
     const ExportFault fault = write_exports(targets, texts, count, failed);
@@ -291,22 +357,20 @@ int main(int argc, char** argv)
 
     if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
         std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
-    write_all_exports(options, *image, *recording, exports);
-
     // An export on standard output has it to itself.
+    Export report{"-", {}, {}};
     if (!to_standard_output) {
-        OutBuffer out;
+        resolve_target(report.name, report.target);
         if (options.words) {
-            put_word_list(out, *recording);
+            put_word_list(report.text, *recording);
         } else {
-            put_report(out, shown_name(options.recording), *recording, &layout);
-            put_tck_timing(out, *recording, options.exports);
+            put_report(report.text, shown_name(options.recording), *recording, &layout);
+            put_tck_timing(report.text, *recording, options.exports);
         }
-        if (out.failed) fail("ERROR: can't allocate memory for the report\n");
-        const bool written = std::fwrite(out.data, 1, out.size, stdout) == out.size && std::fflush(stdout) == 0;
-        if (!written) fail("ERROR: can't write standard output\n");
-        release(out);
+        if (report.text.failed) fail("ERROR: can't allocate memory for the report\n");
     }
+    write_all_exports(options, *image, *recording, exports, to_standard_output ? nullptr : &report);
+    release(report.text);
     std::free(recording);
     std::free(image);
     return 0;

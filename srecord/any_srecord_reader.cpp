@@ -113,16 +113,19 @@ struct Reading {
     std::uint32_t next_address;  // where the data record before ended
     std::size_t end_line;        // 0 until the end record
     std::size_t fault_line;      // where the first fault is
-    bool record_fault;           // the fault is in one record's text, not in what the records give
+    bool record_fault;           // the fault is in one record, not in what the records give together
+    std::size_t quorin_line;     // where quorin's reader stopped
+    bool other_layout;           // the record there is not of quorin's data records' length
 };
 
-// A byte outside the image or given twice is a fault of what the records
-// give together, which a damaged record of quorin's layout can cause.
+// A byte given twice is a fault of what the records give together, which a
+// damaged record of quorin's layout can cause further on: one at the wrong
+// address, a line lost or doubled. A byte outside the image is the fault of
+// its own record, since every record of quorin's layout lies inside.
 bool take_data(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image, Reading& reading,
                Message& error)
 {
     SRecordLayout& layout = reading.layout;
-    reading.record_fault = false;
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
     if (record.data_bytes > 0 && end > IMAGE_BYTES) {  // a record of no bytes gives none outside
@@ -130,6 +133,7 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
                     record.address, static_cast<unsigned long long>(end - 1));
         return false;
     }
+    reading.record_fault = false;
     for (std::size_t i = 0; i < record.data_bytes; ++i) {
         const std::size_t at = record.address + i;
         if (coverage.line[at] != 0) {
@@ -159,6 +163,11 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
     case Kind::Header: ++layout.headers; return true;
     case Kind::Data: return take_data(record, number, coverage, image, reading, error);
     case Kind::Count:
+        if (record.data_bytes != 0) {
+            set_message(error, "ERROR: line %zu: the S%d count record holds %zu %s after its count, expected none",
+                        number, record.type, record.data_bytes, record.data_bytes == 1 ? "byte" : "bytes");
+            return false;
+        }
         if (record.address != static_cast<std::uint32_t>(reading.data_records)) {
             set_message(error, "ERROR: line %zu: S%d record counts %u data records, but %d come before it", number,
                         record.type, record.address, reading.data_records);
@@ -205,9 +214,9 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
             return false;
         }
         Record record;
-        if (!parse_record(line, length, number, bytes, record, error) ||
-            !take_record(record, number, coverage, image, reading, error))
-            return false;
+        if (!parse_record(line, length, number, bytes, record, error)) return false;
+        if (number == reading.quorin_line) reading.other_layout = length != DATA_RECORD_CHARS;
+        if (!take_record(record, number, coverage, image, reading, error)) return false;
     }
     reading.fault_line = number;
     reading.record_fault = false;
@@ -250,6 +259,7 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
     }
     Reading reading{};
     reading.layout.in_address_order = true;
+    reading.quorin_line = line_of(error);
     image = ClockImage{};
     Message other;
     const bool read = read_records(text, size, *coverage, image, reading, other);
@@ -259,9 +269,13 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
         return true;
     }
     // quorin's reader stops at the first line that is not as quorin writes
-    // it; past a line 1 that quorin would write, its message says more about
-    // a damaged recording than a fault that follows from it later.
-    const std::size_t quorin_line = line_of(error);
-    if (reading.fault_line > quorin_line && (quorin_line <= 1 || reading.record_fault)) error = other;
+    // it. Past a line 1 that quorin would write, where that line is a record
+    // of quorin's length (at another address, another type or a digit
+    // changed), its message says more about a damaged recording than a fault
+    // that follows from it later; a record of another length there begins
+    // another layout, whose own faults are named.
+    const std::size_t quorin_line = reading.quorin_line;
+    if (reading.fault_line > quorin_line && (quorin_line <= 1 || reading.record_fault || reading.other_layout))
+        error = other;
     return false;
 }

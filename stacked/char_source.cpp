@@ -2,32 +2,49 @@
 
 namespace {
 
+// The buffer refilled from the file, within the limit: false at the end of
+// the input. One byte past the limit tells a file that holds more.
+bool refill(CharSource& source)
+{
+    if (source.file == nullptr || source.read_failed || source.past_limit) return false;
+    source.next = 0;
+    source.end = 0;
+    if (source.room == 0) {
+        source.past_limit = std::fgetc(source.file) != EOF;
+        source.read_failed = !source.past_limit && std::ferror(source.file) != 0;
+        return false;
+    }
+    const std::size_t want = source.room < source.buffer.size() ? static_cast<std::size_t>(source.room)
+                                                                : source.buffer.size();
+    source.end = std::fread(source.buffer.data(), 1, want, source.file);
+    source.room -= source.end;
+    if (source.end == 0) {
+        source.read_failed = std::ferror(source.file) != 0;
+        return false;
+    }
+    return true;
+}
+
 // The next byte of the file without taking it, or END_OF_INPUT. Once the
 // input has ended it stays ended: the 0x1A mark is never taken, a file at
 // its end reads nothing more, and a read error is not retried.
 int peek_byte(CharSource& source)
 {
-    if (source.next == source.end) {
-        if (source.file == nullptr || source.read_failed) return END_OF_INPUT;
-        source.next = 0;
-        source.end = std::fread(source.buffer.data(), 1, source.buffer.size(), source.file);
-        if (source.end == 0) {
-            source.read_failed = std::ferror(source.file) != 0;
-            return END_OF_INPUT;
-        }
-    }
+    if (source.next == source.end && !refill(source)) return END_OF_INPUT;
     return source.bytes[source.next];
 }
 
 } // namespace
 
-void open_char_source(CharSource& source, std::FILE* file)
+void open_char_source(CharSource& source, std::FILE* file, std::uint64_t limit)
 {
     source.file = file;
     source.bytes = source.buffer.data();
     source.next = 0;
     source.end = 0;
     source.read_failed = false;
+    source.room = limit;
+    source.past_limit = false;
 }
 
 void open_memory_source(CharSource& source, const char* bytes, std::size_t size)
@@ -37,6 +54,8 @@ void open_memory_source(CharSource& source, const char* bytes, std::size_t size)
     source.next = 0;
     source.end = size;
     source.read_failed = false;
+    source.room = 0;
+    source.past_limit = false;
 }
 
 int next_char_slow(CharSource& source)
@@ -58,4 +77,15 @@ bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::si
     mark = source.bytes + source.next;
     size = source.end - source.next;
     return true;
+}
+
+bool read_past_mark(CharSource& source, const unsigned char*& bytes, std::size_t& size)
+{
+    // The bytes held, the mark among them, are then gone: the input has
+    // ended, and they were seen.
+    const bool read = refill(source);
+    bytes = source.bytes;
+    size = read ? source.end : 0;
+    source.next = source.end;
+    return read;
 }

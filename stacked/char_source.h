@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 constexpr int END_OF_INPUT = -1;
@@ -13,17 +14,23 @@ constexpr int END_OF_FILE_MARK = 0x1A;  // Ctrl-Z
 
 constexpr std::size_t CHAR_SOURCE_REFILL = 4096;
 
+constexpr std::uint64_t NO_READ_LIMIT = UINT64_MAX;
+
 struct CharSource {
     std::FILE* file;             // nullptr: the bytes are all in memory
     const unsigned char* bytes;  // the buffer, or the bytes in memory
     std::size_t next;
     std::size_t end;
     bool read_failed;            // the input ended at a read error, not at its end
+    std::uint64_t room;          // bytes the file may still give
+    bool past_limit;             // the input ended at its limit, and the file holds more
     std::array<unsigned char, CHAR_SOURCE_REFILL> buffer;
 };
 
-// The source keeps a pointer into itself: set it up in place.
-void open_char_source(CharSource& source, std::FILE* file);
+// The source keeps a pointer into itself: set it up in place. Of a file, at
+// most `limit` bytes are read: the input ends there, with past_limit set
+// when the file holds more.
+void open_char_source(CharSource& source, std::FILE* file, std::uint64_t limit = NO_READ_LIMIT);
 void open_memory_source(CharSource& source, const char* bytes, std::size_t size);
 
 // What next_char does for a byte that needs a rule, or at the buffer's end.
@@ -47,3 +54,8 @@ inline int next_char(CharSource& source)
 // size) is that byte and what follows it of the bytes held (of an in-memory
 // source, all of them), never read.
 bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size);
+
+// After ended_at_mark: the next bytes of the file past those held, into the
+// buffer, within the limit; [bytes, bytes + size) is what was read, none at
+// the file's end. Read only to say what follows the mark.
+bool read_past_mark(CharSource& source, const unsigned char*& bytes, std::size_t& size);

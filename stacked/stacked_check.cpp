@@ -1,5 +1,7 @@
 #include "stacked_check.h"
 
+#include <cstdarg>
+
 #include "frame_layout.h"
 #include "stacked_reader.h"
 #include "stream_layout.h"
@@ -42,20 +44,33 @@ void add_reading(const StackedNote& note, bool after_words, StackedNotes& findin
                  note.text.text);
 }
 
-} // namespace
+// Whether quorin takes the file is said last and always: when the list is
+// full, it takes the place of the last finding, which is then counted.
+void add_verdict(StackedNotes& findings, int line, const char* format, ...) PRINTF_FORMAT(3, 4);
+void add_verdict(StackedNotes& findings, int line, const char* format, ...)
+{
+    if (findings.count == MAX_STACKED_NOTES) {
+        --findings.count;
+        ++findings.dropped;
+    }
+    std::va_list args;
+    va_start(args, format);
+    add_note_v(findings, line, NoteKind::Reading, format, args);
+    va_end(args);
+}
 
-bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check)
+// The findings from what the reader read and noted.
+bool make_findings(StackedCheck& check)
 {
     StackedNotes& reading = check.reading;
     StackedNotes& findings = check.findings;
-    clear_notes(findings);
-    mark_table_empty(check.table);
-    check.read = read_stacked_bytes(bytes, size, bank_address, check.table, check.fault, &reading);
     check.words = count_words(check.table);
     const auto word_line = [&reading](int w) { return reading.word_lines[static_cast<std::size_t>(w)]; };
 
     // The reader's notes and the words' merged in line order, each list
-    // coming in it; the notes left after the last word are past it.
+    // coming in it; the notes left after the last word are past it. The
+    // reader's list holds as many as this one, so a note it left out would
+    // have come after every finding held.
     const auto note_line = [&reading](int n) { return reading.notes[static_cast<std::size_t>(n)].line; };
     int next = 0;
     for (int w = 0; w < check.words; ++w) {
@@ -67,13 +82,43 @@ bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank
         add_reading(reading.notes[static_cast<std::size_t>(next)], check.words > 0, findings);
     findings.dropped += reading.dropped;
 
-    if (!check.read)
-        add_note(findings, reading.stop_line, NoteKind::Reading, "quorin stops here: %s", check.fault.text);
+    if (!check.read && reading.stopped_at_mark)
+        add_verdict(findings, reading.stop_line, "a byte 0x1A ends the input inside a block: quorin stops here: %s",
+                    check.fault.text);
+    else if (!check.read)
+        add_verdict(findings, reading.stop_line, "quorin stops here: %s", check.fault.text);
     else if (check.words == 0)
-        add_note(findings, 0, NoteKind::Reading, "no program words: quorin refuses the file");
+        add_verdict(findings, 0, "no program words: quorin refuses the file");
     else if (check.words > MAX_WORDS)
-        add_note(findings, word_line(MAX_WORDS), NoteKind::Reading,
-                 "word %d: at most %d words fit the clock image, so quorin refuses the file", MAX_WORDS + 1,
-                 MAX_WORDS);
+        add_verdict(findings, word_line(MAX_WORDS),
+                    "word %d: at most %d words fit the clock image, so quorin refuses the file", MAX_WORDS + 1,
+                    MAX_WORDS);
     return findings.count == 0 && findings.dropped == 0;
+}
+
+void start_check(StackedCheck& check)
+{
+    clear_notes(check.findings);
+    mark_table_empty(check.table);
+}
+
+} // namespace
+
+bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check)
+{
+    start_check(check);
+    check.read = read_stacked_bytes(bytes, size, bank_address, check.table, check.fault, &check.reading);
+    return make_findings(check);
+}
+
+StackedInput check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address,
+                                  StackedCheck& check)
+{
+    start_check(check);
+    InputEnd end = InputEnd::End;
+    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reading, end);
+    if (end == InputEnd::ReadError) return StackedInput::CantRead;
+    if (end == InputEnd::PastLimit) return StackedInput::TooLarge;
+    make_findings(check);
+    return StackedInput::Read;
 }

@@ -2,11 +2,13 @@
 // reads it, with every reading that differs from what the text plainly says
 // (stacked_notes.h), two words that land on one address, an address wider
 // than a frame carries, and whatever makes quorin refuse the file, each at
-// its line, in line order.
+// its line, in line order; whether quorin takes the file is said last, and
+// always, however many findings come before it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "stacked_notes.h"
 #include "word_table.h"
@@ -23,3 +25,13 @@ struct StackedCheck {
 // True when nothing was found: quorin takes the file and reads every word
 // as its text says.
 bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check);
+
+enum class StackedInput { Read, CantRead, TooLarge };
+
+// The same for a stream, read as quorin reads its file, a buffer at a time:
+// the check's memory is the same whatever the file's size. At most `limit`
+// bytes are read; a file that holds more is TooLarge, and one that fails to
+// read CantRead, both with no findings made. At Read they are made as
+// check_stacked_bytes makes them: none at all says the file is clean.
+StackedInput check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address,
+                                  StackedCheck& check);

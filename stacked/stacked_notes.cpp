@@ -8,6 +8,7 @@ void clear_notes(StackedNotes& notes)
     notes.count = 0;
     notes.dropped = 0;
     notes.stop_line = 0;
+    notes.stopped_at_mark = false;
 }
 
 void add_note_v(StackedNotes& notes, int line, NoteKind kind, const char* format, std::va_list args)

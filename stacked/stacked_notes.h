@@ -31,6 +31,7 @@ struct StackedNotes {
     std::array<StackedNote, MAX_STACKED_NOTES> notes;
     std::array<int, WORD_TABLE_SIZE> word_lines;  // the line of each word stored; the rest unset
     int stop_line;  // where the reader stopped at a fault, else 0
+    bool stopped_at_mark;  // the fault is the end of a block's lines at a byte 0x1A
 };
 
 void clear_notes(StackedNotes& notes);

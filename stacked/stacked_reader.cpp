@@ -133,8 +133,8 @@ bool has_non_digit(const char* begin, const char* end)
 }
 
 // What a header field plainly says differs from what it reads as: a
-// character that is no hex digit, digits beyond the last 8, no text at all.
-// Empty when the field reads as it looks.
+// character that is no hex digit, a NUL byte that ends it early, digits
+// beyond the last 8, no text at all. Empty when the field reads as it looks.
 void field_reading(const Line& line, int first, std::int16_t width, std::uint32_t value, const char* what,
                    Message& reading)
 {
@@ -146,10 +146,18 @@ void field_reading(const Line& line, int first, std::int16_t width, std::uint32_
     const char* begin = &line.text[first];
     const char* end = begin;
     while (end - begin < width && *end != '\0') ++end;
+    // The line's own NUL comes after its last character: one before the
+    // field's width is over is a byte of the line.
+    const char* field_end = begin + (width < line.length - first ? width : line.length - first);
     const bool not_hex = has_non_digit(begin, end);
     bool dropped = false;
     for (std::ptrdiff_t n = 0; n < (end - begin) - VALUE_DIGITS; ++n) dropped |= digit_value(begin[n]) > 0;
-    if (not_hex)
+    if (end < field_end)
+        set_message(reading,
+                    "the %s \"%s\" holds characters that are not hex digits, and its NUL byte ends what is read "
+                    "of it: 0x%X",
+                    what, quoted(begin, field_end).text, value);
+    else if (not_hex)
         set_message(reading, "the %s \"%s\" holds characters that are not hex digits, each read as a 0 digit: 0x%X",
                     what, quoted(begin, end).text, value);
     else if (dropped)
@@ -285,7 +293,12 @@ bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t b
         Line line;
         const LineRead read = read_line(reader, line);
         if (read == LineRead::Failed) return read_failure(reader, error);
-        if (read == LineRead::End) return fault(reader, error, reader.next_line, "ERROR: Premature EOF in input file");
+        if (read == LineRead::End) {
+            const unsigned char* mark = nullptr;
+            std::size_t size = 0;
+            if (reader.notes != nullptr) reader.notes->stopped_at_mark = ended_at_mark(reader.source, mark, size);
+            return fault(reader, error, reader.next_line, "ERROR: Premature EOF in input file");
+        }
         Tokens tokens;
         if (!scan_data_line(line, tokens)) return fault(reader, error, reader.line, "ERROR: data format in input file");
         if (reader.next_word_index == WORD_TABLE_SIZE)
@@ -305,18 +318,30 @@ bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t b
     return true;
 }
 
+// Whitespace and more 0x1A bytes, as a sector padded out, are no text.
+bool holds_text(const unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (!is_space(static_cast<char>(bytes[i])) && bytes[i] != END_OF_FILE_MARK) return true;
+    return false;
+}
+
 void note_bytes_after_mark(Reader& reader)
 {
-    const unsigned char* mark = nullptr;
+    const unsigned char* bytes = nullptr;
     std::size_t size = 0;
-    if (!ended_at_mark(reader.source, mark, size)) return;
-    // Whitespace and more 0x1A bytes, as a sector padded out, are no text.
-    for (std::size_t i = 0; i < size; ++i)
-        if (!is_space(static_cast<char>(mark[i])) && mark[i] != END_OF_FILE_MARK) {
-            note(reader, reader.next_line, NoteKind::Reading,
-                 "a byte 0x1A ends the input here: the %zu bytes after it are never read", size - 1);
-            return;
-        }
+    if (!ended_at_mark(reader.source, bytes, size)) return;
+    std::uint64_t after = size - 1;
+    bool text = holds_text(bytes + 1, size - 1);
+    // Of a file, the rest is read too, only to be counted.
+    while (read_past_mark(reader.source, bytes, size)) {
+        after += size;
+        text = text || holds_text(bytes, size);
+    }
+    if (text)
+        note(reader, reader.next_line, NoteKind::Reading,
+             "a byte 0x1A ends the input here: the %llu bytes after it are never read",
+             static_cast<unsigned long long>(after));
 }
 
 void open_reader(Reader& reader, const char* name, StackedNotes* notes)
@@ -352,6 +377,19 @@ bool read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_ad
     open_char_source(reader.source, input);
     open_reader(reader, name, nullptr);
     return read_blocks(reader, bank_address, table, error);
+}
+
+bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
+                         Message& error, StackedNotes& notes, InputEnd& end)
+{
+    Reader reader;
+    open_char_source(reader.source, input, limit);
+    open_reader(reader, "", &notes);
+    const bool read = read_blocks(reader, bank_address, table, error);
+    end = reader.source.read_failed  ? InputEnd::ReadError
+          : reader.source.past_limit ? InputEnd::PastLimit
+                                     : InputEnd::End;
+    return read;
 }
 
 bool read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table,

@@ -26,6 +26,18 @@ bool read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_ad
 bool read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table,
                         Message& error, StackedNotes* notes = nullptr);
 
+// How a stream's input ended: at its end (a byte 0x1A included), at a read
+// error, or at its limit with more to read.
+enum class InputEnd { End, ReadError, PastLimit };
+
+// The same with notes from a stream, read a buffer at a time as quorin reads
+// it, in memory of a fixed size however long it is, and at most `limit`
+// bytes far. Words, notes and verdict are those of the bytes read; only at
+// InputEnd::End are they the file's. A read error is quorin's message, with
+// an empty file name.
+bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
+                         Message& error, StackedNotes& notes, InputEnd& end);
+
 // Test seam: a header line's fields, as the reader reads the first line of
 // `bytes` where a block header is expected.
 struct BlockHeader {

@@ -1,8 +1,10 @@
 // quorin-inspect on hostile inputs and outputs: devices, FIFOs and huge
 // files as inputs; exports through links, onto devices, FIFOs and standard
-// output, onto files it may not write, aimed at an input; a full disk; a run
-// interrupted by a signal. POSIX hosts only: the tests use the shell, links,
-// FIFOs, signals, file modes and file size limits.
+// output, onto files it may not write or that a rename would change (other
+// owners, hard links, mounts, closed folders), aimed at an input; a full
+// disk; a run interrupted by a signal, while it replaces its files too; what
+// a killed run leaves. POSIX hosts only: the tests use the shell, links,
+// FIFOs, signals, file modes, owners and file size limits.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -40,9 +43,12 @@ const std::string HINT = "\nTry 'quorin-inspect --help' for more information.\n"
 
 namespace fs = std::filesystem;
 
-// Who runs a case: as the tests run, only as root, or as a user who owns
-// none of the files (root's rights dropped where the tests run as root).
-enum class As { Us, Root, Other };
+// Who runs a case: as the tests run; only as root; root in a mount namespace
+// of its own (for a bind mount); as a user who owns none of the files (root's
+// rights dropped where the tests run as root); or, only where the tests run
+// as root, for files a setup gives owners: user 65534 alone (Nobody) or also
+// in group 65533 (Member).
+enum class As { Us, Root, RootMounting, Other, Nobody, Member };
 
 struct FileCase {
     const char* title;
@@ -86,6 +92,38 @@ void write_mode(const std::string& path, const std::string& text, fs::perms mode
     fs::permissions(path, mode);
 }
 
+// A file of `text` with `mode`, owned by `uid` and `gid`.
+void write_owned(const std::string& path, const std::string& text, fs::perms mode, uid_t uid, gid_t gid)
+{
+    write_mode(path, text, mode);
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+}
+
+void expect_owner(const std::string& path, uid_t uid, gid_t gid, unsigned mode)
+{
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_uid, uid) << path;
+    EXPECT_EQ(info.st_gid, gid) << path;
+    EXPECT_EQ(info.st_mode & 07777, mode) << path;
+}
+
+// For the cases whose standard output is the input: a copy to compare with
+// (as a whole: a line by line account of a recording overwritten by a
+// waveform would take more memory than the machine has).
+void keep_inputs(const std::string& dir) { fs::copy_file(dir + "/prog.s0", dir + "/orig.s0"); }
+void inputs_kept(const std::string& dir, const RunResult& run)
+{
+    EXPECT_TRUE(read_file(dir + "/prog.s0") == read_file(dir + "/orig.s0")) << "prog.s0 was written";
+    EXPECT_EQ(read_file(dir + "/prog.stk"), TWO_WORDS);
+    EXPECT_EQ(run.out, "");
+}
+std::string same_file(const std::string& export_name, const std::string& input)
+{
+    return "quorin-inspect: standard output, where the export " + export_name + " goes, and the input " + input +
+           " are the same file" + HINT;
+}
+
 fs::perms mode_of(const std::string& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 bool links_to(const std::string& link, const std::string& target)
@@ -118,6 +156,19 @@ const FileCase FILE_CASES[] = {
      "quorin-inspect: --words and the export - both write standard output" + HINT, no_check, As::Us},
     {"two exports on standard output", nothing, PLAIN, {"--svf", "-", "--vcd", "-", "prog.s0"}, 2,
      "quorin-inspect: only one export can go to standard output" + HINT, no_check, As::Us},
+    // The shell opened an input as standard output: refused, as cp refuses
+    // a file onto itself, before anything is written.
+    {"- appended to the recording", keep_inputs, "exec timeout 10 \"$@\" >> prog.s0", {"--svf", "-", "prog.s0"}, 2,
+     same_file("-", "prog.s0"), inputs_kept, As::Us},
+    {"- on the recording opened for reading and writing", keep_inputs, "exec timeout 10 \"$@\" 1<> prog.s0",
+     {"--vcd", "-", "prog.s0"}, 2, same_file("-", "prog.s0"), inputs_kept, As::Us},
+    {"/dev/stdout appended to the recording", keep_inputs, "exec timeout 10 \"$@\" >> prog.s0",
+     {"--xsvf", "/dev/stdout", "prog.s0"}, 2, same_file("/dev/stdout", "prog.s0"), inputs_kept, As::Us},
+    {"- appended to the file on standard input", keep_inputs, "exec timeout 10 \"$@\" < prog.s0 >> prog.s0",
+     {"--svf", "-", "-"}, 2, same_file("-", "- (standard input)"), inputs_kept, As::Us},
+    {"- appended to the stacked file", keep_inputs, "exec timeout 10 \"$@\" >> prog.stk",
+     {"--svf", "-", "--stk", "prog.stk", "--bank", "20000", "prog.s0"}, 2, same_file("-", "prog.stk"), inputs_kept,
+     As::Us},
     {"- is standard input", nothing, "cat prog.s0 | timeout 10 \"$@\"", {"--words", "-"}, 0, "",
      [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
     // An empty pipe on standard input is an empty recording, not a FIFO
@@ -321,7 +372,7 @@ const FileCase FILE_CASES[] = {
      PLAIN, {"--svf", "shared.svf", "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
          EXPECT_EQ(read_file(dir + "/shared.svf"), reference_svf(dir));
-         EXPECT_EQ(mode_of(dir + "/shared.svf"), fs::perms(0666));
+         expect_owner(dir + "/shared.svf", geteuid(), getegid(), 0666);
      },
      As::Other},
     {"a read-only file in a folder anyone may write",
@@ -331,19 +382,116 @@ const FileCase FILE_CASES[] = {
      },
      PLAIN, {"--svf", "ro.svf", "prog.s0"}, 1, "ERROR: can't write output file ro.svf: permission denied\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/ro.svf"), "old\n"); }, As::Other},
-    // The replacement is made in the folder: a file there that anyone may
-    // write is still refused when the folder is read-only.
+    // No file can be made in the folder, but this one may be written: it is
+    // written in place, as cp writes it, and stays its owner's.
     {"a writable file in a read-only folder",
      [](const std::string& dir) {
-         write_mode(dir + "/w.svf", "old\n", fs::perms(0666));
+         reference(dir);
+         write_mode(dir + "/w.svf", std::string(100000, 'x'), fs::perms(0666));
          fs::permissions(dir, fs::perms(0555));
      },
-     PLAIN, {"--svf", "w.svf", "prog.s0"}, 1, "ERROR: can't write output file w.svf: permission denied\n",
+     PLAIN, {"--svf", "w.svf", "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
          fs::permissions(dir, fs::perms(0755));
-         EXPECT_EQ(read_file(dir + "/w.svf"), "old\n");
+         EXPECT_EQ(read_file(dir + "/w.svf"), reference_svf(dir));
+         expect_owner(dir + "/w.svf", geteuid(), getegid(), 0666);
      },
      As::Other},
+    {"the user's own file in a read-only folder",
+     [](const std::string& dir) {
+         reference(dir);
+         write_owned(dir + "/mine.svf", "old\n", fs::perms(0640), 65534, 65534);
+         fs::permissions(dir, fs::perms(0555));
+     },
+     PLAIN, {"--svf", "mine.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/mine.svf"), reference_svf(dir));
+         expect_owner(dir + "/mine.svf", 65534, 65534, 0640);
+     },
+     As::Nobody},
+    // Writing and searching is all that making and renaming files takes.
+    {"a folder the user may write but not read (mode 333)",
+     [](const std::string& dir) {
+         reference(dir);
+         write_owned(dir + "/mine.svf", "old\n", fs::perms(0644), 65534, 65534);
+         fs::permissions(dir, fs::perms(0333));
+     },
+     "umask 022; exec timeout 10 \"$@\"", {"--svf", "mine.svf", "--vcd", "new.vcd", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/mine.svf"), reference_svf(dir));
+         expect_owner(dir + "/mine.svf", 65534, 65534, 0644);
+         EXPECT_EQ(read_file(dir + "/new.vcd").rfind("$version quorin-inspect $end\n", 0), 0u);
+         expect_owner(dir + "/new.vcd", 65534, 65534, 0644);
+     },
+     As::Nobody},
+    // A rename would make these the user's (or the user's group's); cp
+    // writes them in place, their owner and group kept, and so does this.
+    {"another user's file that the user's group may write",
+     [](const std::string& dir) {
+         reference(dir);
+         write_owned(dir + "/team.svf", "old\n", fs::perms(0664), 65533, 65533);
+         fs::permissions(dir, fs::perms(0777));
+     },
+     PLAIN, {"--svf", "team.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/team.svf"), reference_svf(dir));
+         expect_owner(dir + "/team.svf", 65533, 65533, 0664);
+     },
+     As::Member},
+    {"the user's own file of a group the user is not in",
+     [](const std::string& dir) {
+         reference(dir);
+         write_owned(dir + "/mine.svf", "old\n", fs::perms(0664), 65534, 65533);
+         fs::permissions(dir, fs::perms(0777));
+     },
+     PLAIN, {"--svf", "mine.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/mine.svf"), reference_svf(dir));
+         expect_owner(dir + "/mine.svf", 65534, 65533, 0664);
+     },
+     As::Nobody},
+    // No rename may replace another user's file in a sticky folder.
+    {"another user's file that anyone may write, in a sticky folder",
+     [](const std::string& dir) {
+         reference(dir);
+         write_mode(dir + "/w.svf", "old\n", fs::perms(0666));
+         fs::permissions(dir, fs::perms(01777));
+     },
+     PLAIN, {"--svf", "w.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/w.svf"), reference_svf(dir));
+         expect_owner(dir + "/w.svf", geteuid(), getegid(), 0666);
+     },
+     As::Other},
+    // Written in place: the other name has the new text too, and the
+    // longer old text is cut.
+    {"a file with another hard link",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/one.svf", std::string(100000, 'x'));
+         fs::create_hard_link(dir + "/one.svf", dir + "/two.svf");
+     },
+     PLAIN, {"--svf", "one.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/two.svf"), reference_svf(dir));
+         EXPECT_TRUE(fs::equivalent(dir + "/one.svf", dir + "/two.svf"));
+     },
+     As::Us},
+    // No rename replaces a file mounted on a name; cp writes it, and so
+    // does this. Outside the namespace the name shows what the mount hid.
+    {"a bind-mounted file",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/source.svf", std::string(100000, 'x'));
+         write_file(dir + "/mounted.svf", "under the mount\n");
+     },
+     "exec unshare -m sh -c 'mount --bind source.svf mounted.svf && exec timeout 10 \"$@\"' sh \"$@\"",
+     {"--svf", "mounted.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/source.svf"), reference_svf(dir));
+         EXPECT_EQ(read_file(dir + "/mounted.svf"), "under the mount\n");
+     },
+     As::RootMounting},
     // A new file: as the umask leaves 0666.
     {"a name of 246 bytes", reference, "umask 027; exec timeout 10 \"$@\"", {"--svf", LONG_NAME, "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
@@ -391,8 +539,12 @@ std::string as_user(As as, const std::string& command, const std::string& progra
 {
     const bool root = geteuid() == 0;
     if (as == As::Root) return root ? command : "";
-    if (as == As::Other && root) {
-        const std::string drop = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (as == As::RootMounting)
+        return root && on_path("unshare") && run_program("/", {"unshare", "-m", "true"}).status == 0 ? command : "";
+    if ((as == As::Nobody || as == As::Member) && !root) return "";
+    if (as != As::Us && root) {
+        const std::string groups = as == As::Member ? "--groups=65533 " : "--clear-groups ";
+        const std::string drop = "setpriv --reuid=65534 --regid=65534 " + groups;
         if (!on_path("setpriv") || run_program("/", {"sh", "-c", drop + "test -x \"$0\"", program}).status != 0)
             return "";
         return "exec " + drop + "sh -c '" + command + "' sh \"$@\"";
@@ -411,10 +563,13 @@ TEST(InspectHostile, FilesFromAnywhere)
     fs::permissions(copy, fs::perms(0755));
     for (const FileCase& c : FILE_CASES) {
         SCOPED_TRACE(c.title);
-        const std::string program = c.as == As::Other ? copy : INSPECT;
+        const bool dropped = c.as == As::Other || c.as == As::Nobody || c.as == As::Member;
+        const std::string program = dropped ? copy : INSPECT;
         const std::string command = as_user(c.as, c.command, program);
         if (command.empty()) {
-            std::printf("skipped \"%s\": needs %s\n", c.title, c.as == As::Root ? "root" : "setpriv as root");
+            const char* needs = c.as == As::Root ? "root" : c.as == As::RootMounting ? "root and mount namespaces"
+                                                                                      : "setpriv as root";
+            std::printf("skipped \"%s\": needs %s\n", c.title, needs);
             continue;
         }
         const std::string title = c.title;
@@ -547,15 +702,190 @@ TEST(InspectHostile, AnExportNeverOverwritesAnInput)
     }
 }
 
+// The report or word list goes out before any export replaces a file: when
+// standard output fails, every file is as it was.
 TEST(InspectHostile, OutputThatCannotBeWrittenIsAFailure)
 {
     Recorded recorded(TWO_WORDS, "20000");
-    for (const char* args : {"--words prog.s0", "prog.s0"}) {
+    const std::string keep = recorded.dir.file("keep.svf");
+    write_file(keep, "keep\n");
+    const char* const cases[] = {"--words prog.s0", "prog.s0", "--svf keep.svf prog.s0", "--words --vcd keep.svf prog.s0"};
+    for (const char* args : cases) {
         SCOPED_TRACE(args);
         const RunResult run = shell(recorded.dir.path, INSPECT + " " + args + " > /dev/full");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "ERROR: can't write standard output\n");
+        EXPECT_TRUE(read_file(keep) == "keep\n") << "keep.svf was replaced";
     }
+    // A pipe whose reader is gone: SIGPIPE ends the run, which removes its
+    // temporary file and replaces nothing.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        setenv("QUORIN_INSPECT_NAMED_TEMPORARIES", "1", 1);
+        if (chdir(recorded.dir.path.c_str()) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) _exit(127);
+        execl(INSPECT.c_str(), INSPECT.c_str(), "--svf", "keep.svf", "prog.s0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    EXPECT_TRUE(read_file(keep) == "keep\n") << "keep.svf was replaced";
+    for (const auto& entry : fs::directory_iterator(recorded.dir.path))
+        EXPECT_EQ(entry.path().filename().string().rfind(".quorin-inspect", 0), std::string::npos);
+}
+
+// The hidden files of the runs in `dir`, by name.
+std::vector<std::string> hidden_files(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".quorin-inspect.", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run held back by strace at its second rename (for three seconds, or made
+// to fail there) while a signal comes. Every rename is undone by a fault or
+// a signal the run sees; SIGKILL, which no program sees, may leave a hidden
+// file per export, each export whole (old or new), and the next run in the
+// folder removes those files.
+TEST(InspectHostile, FilesAreReplacedAllOrNone)
+{
+    if (!on_path("strace") || run_program("/", {"strace", "-o", "/dev/null", "true"}).status != 0)
+        GTEST_SKIP() << "needs strace, allowed to trace";
+    struct Case {
+        const char* inject;
+        int signal_number;  // 0: none
+    };
+    const Case cases[] = {{"error=EIO:when=2", 0}, {"delay_enter=3000000:when=2", SIGTERM},
+                          {"delay_enter=3000000:when=2", SIGKILL}};
+    const char* const kinds[] = {"svf", "xsvf", "vcd"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal_number == 0 ? c.inject : strsignal(c.signal_number));
+        Recorded recorded(TWO_WORDS, "20000");
+        const std::string& dir = recorded.dir.path;
+        ASSERT_EQ(inspect(dir, {"--svf", "new.svf", "--xsvf", "new.xsvf", "--vcd", "new.vcd", "prog.s0"}).status, 0);
+        for (const char* kind : kinds) write_file(dir + "/o." + kind, std::string("old ") + kind + "\n");
+        const std::string inject = std::string("inject=?rename,?renameat,renameat2:") + c.inject;
+        const pid_t child = fork();
+        if (child == 0) {
+            sigset_t all;
+            sigfillset(&all);
+            sigprocmask(SIG_UNBLOCK, &all, nullptr);
+            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+            // In a sanitized build: LeakSanitizer cannot work under ptrace.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            const int null = open("/dev/null", O_WRONLY);
+            const int err = open((dir + "/.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (chdir(dir.c_str()) != 0 || null < 0 || err < 0) _exit(127);
+            dup2(null, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            execlp("strace", "strace", "-f", "-o", "/dev/null", "-e", inject.c_str(), INSPECT.c_str(), "--svf", "o.svf",
+                   "--xsvf", "o.xsvf", "--vcd", "o.vcd", "prog.s0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        if (c.signal_number != 0) {
+            // The first hidden name comes with the first rename; the second
+            // rename, held back, follows at once.
+            std::vector<std::string> hidden;
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while ((hidden = hidden_files(dir)).empty() && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_FALSE(hidden.empty());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const pid_t run = static_cast<pid_t>(std::stol(hidden[0].substr(std::strlen(".quorin-inspect."))));
+            EXPECT_EQ(kill(run, c.signal_number), 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.signal_number == 0) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_EQ(read_file(dir + "/.err"), "ERROR: can't write output file o.xsvf\n");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
+        }
+        for (const char* kind : kinds) {
+            const std::string got = read_file(dir + "/o." + kind);
+            if (c.signal_number == SIGKILL && got != std::string("old ") + kind + "\n")
+                EXPECT_TRUE(got == read_file(dir + "/new." + kind)) << kind << " is neither old nor new";
+            else
+                EXPECT_EQ(got, std::string("old ") + kind + "\n");
+        }
+        if (c.signal_number == SIGKILL) {
+            const std::vector<std::string> left = hidden_files(dir);
+            EXPECT_GE(left.size(), 1u);
+            EXPECT_LE(left.size(), 3u);
+            EXPECT_EQ(inspect(dir, {"--svf", "again.svf", "prog.s0"}).status, 0);
+        }
+        EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
+    }
+}
+
+// What runs that died left (SIGKILL, a power cut) is removed by the next run
+// that writes into the folder; a name of a run still running, or one that
+// only looks like a run's, stays.
+TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
+{
+    Recorded recorded(TWO_WORDS, "20000");
+    const std::string& dir = recorded.dir.path;
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string gone = ".quorin-inspect." + std::to_string(dead);
+    const std::pair<std::string, bool> names[] = {
+        {gone + ".0", false},
+        {gone + ".42", false},
+        {".quorin-inspect." + std::to_string(getpid()) + ".0", true},  // running: this test
+        {".quorin-inspect.1.0", true},
+        {".quorin-inspect.0.0", true},   // 0 and -1 would name process groups, every process
+        {".quorin-inspect.-1.0", true},
+        {".quorin-inspect.0" + std::to_string(dead) + ".0", true},
+        {".quorin-inspect.+" + std::to_string(dead) + ".0", true},
+        {".quorin-inspect.99999999999.0", true},
+        {gone + ".0.bak", true},
+        {gone + ".", true},
+        {gone + ".01", true},
+        {gone, true},
+    };
+    for (const auto& [name, stays] : names) write_file(dir + "/" + name, "left\n");
+    // Only files: a folder or a link under a dead run's name is not one it made.
+    fs::create_directory(dir + "/" + gone + ".1");
+    fs::create_symlink("prog.s0", dir + "/" + gone + ".2");
+    EXPECT_EQ(inspect(dir, {"--svf", "out.svf", "prog.s0"}).status, 0);
+    for (const auto& [name, stays] : names) EXPECT_EQ(file_exists(dir + "/" + name), stays) << name;
+    EXPECT_TRUE(fs::is_directory(dir + "/" + gone + ".1"));
+    EXPECT_TRUE(links_to(dir + "/" + gone + ".2", "prog.s0"));
+    EXPECT_EQ(read_file(dir + "/out.svf").rfind("! prog.s0 ", 0), 0u);
+}
+
+// An append-only file takes no rename and no write from the start: refused
+// at once, as cp refuses it, with the reason.
+TEST(InspectHostile, AnAppendOnlyFileIsRefused)
+{
+    Recorded recorded(TWO_WORDS, "20000");
+    const std::string file = recorded.dir.file("log.svf");
+    write_file(file, "old\n");
+    if (geteuid() != 0 || !on_path("chattr") || run_program("/", {"chattr", "+a", file}).status != 0)
+        GTEST_SKIP() << "needs root and chattr on the folder's file system";
+    const RunResult run = inspect(recorded.dir.path, {"--svf", "log.svf", "prog.s0"});
+    run_program("/", {"chattr", "-a", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ERROR: can't write output file log.svf: permission denied\n");
+    EXPECT_EQ(read_file(file), "old\n");
 }
 
 // A file size limit stands in for a full disk: the export fails part way,

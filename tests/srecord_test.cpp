@@ -282,6 +282,10 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
          "ERROR: line 51: byte count 12, expected 13"},
         {"an end record with data", [](auto& l) { l.back() = record(9, 0, 2, {1}, "\n"); },
          "ERROR: line 2051: the S9 end record holds 1 data bytes, expected none"},
+        {"a count record with data", [](auto& l) { l[2049] = record(5, 2048, 2, {0, 0}, "\n"); },
+         "ERROR: line 2050: the S5 count record holds 2 bytes after its count, expected none"},
+        {"a 24-bit count record with data", [](auto& l) { l[2049] = record(6, 2048, 3, {7}, "\n"); },
+         "ERROR: line 2050: the S6 count record holds 1 byte after its count, expected none"},
         {"a line without its line feed", [](auto& l) { l.back().pop_back(); },
          "ERROR: line 2051: \"S9030000FC\" has no line feed; lines end with CR LF or LF"},
     };
@@ -353,6 +357,60 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     EXPECT_EQ(std::string(cut_error.text),
               "ERROR: line 100: \"" + own.substr(99 * LINE, 26) + "\\x0D\" has no line feed; lines end with CR LF or LF");
     EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("ERROR: line 4062: checksum ", 0), 0u);
+    // A line lost, and further on a record of its own outside the image:
+    // that record is named.
+    std::string outside = cut;
+    outside.replace(298 * LINE, LINE, record(1, 0x7FFC, 2, std::vector<std::uint8_t>(8, 0), "\r\n"));
+    EXPECT_EQ(any_verdict(outside, *decoded, layout), "ERROR: line 299: bytes 7FFC-8003 lie outside the image's 0000-7FFF");
+}
+
+// A file in another layout whose first line is quorin's own: its faults are
+// named at their own lines, not at the line where quorin's layout ends.
+TEST(SRecord, AnotherLayoutThatBeginsAsQuorinsIsRefusedAtTheLineAtFault)
+{
+    const auto image = sample_image();
+    for (const char* line_end : {"\r\n", "\n"}) {
+        SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
+        Relay relay;
+        relay.length = 32, relay.header = false, relay.line_end = line_end;
+        std::vector<std::string> good = relay_lines(*image, relay);  // 1024 S1 of 32 bytes, S5, S9
+        // The first 32 bytes as 8, as quorin writes them, and 24.
+        const auto bytes = [&image](std::size_t from, std::size_t to) {
+            return std::vector<std::uint8_t>(image->bytes.begin() + from, image->bytes.begin() + to);
+        };
+        good[0] = record(1, 8, 2, bytes(8, 32), line_end);
+        good.insert(good.begin(), record(1, 0, 2, bytes(0, 8), line_end));
+        good[good.size() - 2] = record(5, 1025, 2, {}, line_end);
+        ASSERT_EQ(good[0], text_of(*image).substr(0, 26) + line_end);
+        auto decoded = std::make_unique<ClockImage>();
+        SRecordLayout layout{};
+        ASSERT_EQ(any_verdict(joined(good), *decoded, layout), "");
+        ASSERT_FALSE(layout.quorin);
+
+        struct Case {
+            const char* what;
+            std::function<void(std::vector<std::string>&)> change;
+            std::string message;
+        };
+        const char* end = line_end;
+        const Case cases[] = {
+            {"bytes outside the image",
+             [&](auto& l) { l.insert(l.begin() + 412, record(1, 0x7FF8, 2, std::vector<std::uint8_t>(9, 0), end)); },
+             "ERROR: line 413: bytes 7FF8-8000 lie outside the image's 0000-7FFF"},
+            {"a record given twice", [](auto& l) { l.insert(l.begin() + 412, l[4]); },
+             "ERROR: line 413: byte 0060 again, given first on line 5"},
+            {"a record missing", [&](auto& l) { l.erase(l.begin() + 412); l[1024] = record(5, 1024, 2, {}, end); },
+             "ERROR: line 1026: no record gives image bytes 3360-337F"},
+            {"a count record with data", [&](auto& l) { l[1025] = record(5, 1025, 2, {0}, end); },
+             "ERROR: line 1026: the S5 count record holds 1 byte after its count, expected none"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<std::string> lines = good;
+            c.change(lines);
+            EXPECT_EQ(any_verdict(joined(lines), *decoded, layout), c.message);
+        }
+    }
 }
 
 // Digits anywhere in a record of quorin's layout, each found where it is.

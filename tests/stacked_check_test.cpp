@@ -3,29 +3,56 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "char_source.h"
 #include "report.h"
 #include "stacked_check.h"
 #include "stacked_reader.h"
+#include "test_support.h"
 
 namespace {
 
+// A literal's bytes, NUL bytes in it included.
+template <std::size_t N>
+std::string bytes_of(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
 const std::string BLOCK = "2000000000001FFE0000000C\r\n123456789ABC\r\n0FED CBA98765\r\n";
 
-// The findings as "LINE: text" lines.
-std::string findings_of(const std::string& input, int* words = nullptr)
+std::string lines_of(const StackedNotes& findings)
+{
+    std::string lines;
+    for (int i = 0; i < findings.count; ++i) {
+        const StackedNote& note = findings.notes[static_cast<std::size_t>(i)];
+        lines += std::to_string(note.line) + ": " + note.text.text + "\n";
+    }
+    return lines;
+}
+
+// The findings as "LINE: text" lines. A stream read a buffer at a time gives
+// the same findings as the bytes in memory.
+std::string findings_of(std::string input, int* words = nullptr)
 {
     const auto check = std::make_unique<StackedCheck>();
     const bool clean = check_stacked_bytes(input.data(), input.size(), 0x2000, *check);
-    std::string lines;
-    for (int i = 0; i < check->findings.count; ++i) {
-        const StackedNote& note = check->findings.notes[static_cast<std::size_t>(i)];
-        lines += std::to_string(note.line) + ": " + note.text.text + "\n";
-    }
+    const std::string lines = lines_of(check->findings);
     EXPECT_EQ(clean, lines.empty());
     if (words != nullptr) *words = check->words;
+
+    const auto streamed = std::make_unique<StackedCheck>();
+    std::FILE* stream = memory_stream(input);
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) return lines;
+    EXPECT_EQ(check_stacked_stream(stream, NO_READ_LIMIT, 0x2000, *streamed), StackedInput::Read);
+    std::fclose(stream);
+    EXPECT_EQ(lines_of(streamed->findings), lines);
+    EXPECT_EQ(streamed->findings.dropped, check->findings.dropped);
+    EXPECT_EQ(streamed->words, check->words);
     return lines;
 }
 
@@ -98,6 +125,23 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
          "5: text after the last block, never read as words: \"; end\"\n"},
         {"text after the end mark", BLOCK + "\x1A" "200000000000000000000006\n000000000009\n",
          "4: a byte 0x1A ends the input here: the 38 bytes after it are never read\n"},
+        {"text after the end mark, past the reader's buffer",
+         BLOCK + "\x1A" + std::string(CHAR_SOURCE_REFILL, ' ') + "x" + std::string(2 * CHAR_SOURCE_REFILL, ' '),
+         "4: a byte 0x1A ends the input here: the 12289 bytes after it are never read\n"},
+        {"an end mark inside a block", "200000000000000000000012\n000000000001\n\x1A" "000000000002\n",
+         "3: a byte 0x1A ends the input inside a block: quorin stops here: ERROR: Premature EOF in input file\n"},
+        {"an end mark inside a block's data line", "20000000000000000000000C\n1234 56\x1A" "78\n000000000002\n",
+         "2: a byte 0x1A ends the input inside a block: quorin stops here: ERROR: Premature EOF in input file\n"},
+        {"a NUL byte in the start address", bytes_of("2000000000002\0" "0000000006\n000000000001\n"),
+         "1: the start address \"00002\\x0000\" holds characters that are not hex digits, and its NUL byte ends "
+         "what is read of it: 0x2\n"},
+        {"a NUL byte in the byte count", bytes_of("2000000000002000000006\0" "C\n000000000001\n"),
+         "1: the byte count \"000006\\x00C\" holds characters that are not hex digits, and its NUL byte ends "
+         "what is read of it: 0x6\n"},
+        {"a NUL byte first in the byte count", bytes_of("2000000000002000\0" "000000C\n000000000001\n"),
+         "1: read as the header of a block without words: \"2000000000002000\\x00000000C\"\n"
+         "2: read as the header of a block without words: \"000000000001\"\n"
+         "0: no program words: quorin refuses the file\n"},
         {"a line of more than 255 characters", header + "1234 5678" + std::string(246, ' ') + "9\n",
          "2: a line of more than 255 characters: from its character 256 on it is read as one more line\n"
          "2: read as the header of a block without words: \"9\"\n"},
@@ -120,32 +164,121 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
     }
 }
 
-// Notes beyond what the list holds are counted, and said in one line.
+// Notes beyond what the list holds are counted, and said in one line;
+// whether quorin takes the file is said whatever came before it, in the
+// last line held.
 TEST(StackedCheck, NotesBeyondTheListAreCounted)
 {
-    std::string input = "200000000000000000000601\n";  // 256 words and a byte over
-    for (int i = 0; i < 256; ++i) input += "0x12 0x345678 more\n";
-    const auto check = std::make_unique<StackedCheck>();
-    EXPECT_FALSE(check_stacked_bytes(input.data(), input.size(), 0, *check));
-    EXPECT_EQ(check->findings.count, MAX_STACKED_NOTES);
-    // One reading past the reader's list, and the word count's finding.
-    EXPECT_EQ(check->findings.dropped, 2);
-    EXPECT_EQ(check->words, 256);
-    OutBuffer out;
-    put_stacked_findings(out, "x.stk", check->findings);
-    const std::string text(out.data, out.size);
-    release(out);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
-              "x.stk:1: the byte count 0x601 is not a multiple of 6: 256 data lines are read, the last byte dropped\n");
-    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "x.stk: and 2 more findings\n");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), MAX_STACKED_NOTES + 1);
+    struct Case {
+        const char* what;
+        std::string header;  // then `lines` data lines of two notes each
+        int lines;
+        std::string first;
+        std::string verdict;
+        int dropped;
+    };
+    const Case cases[] = {
+        // One reading past the reader's list, and the one the verdict displaces.
+        {"more words than the image holds", "200000000000000000000601\n", 256,
+         "x.stk:1: the byte count 0x601 is not a multiple of 6: 256 data lines are read, the last byte dropped\n",
+         "x.stk:226: word 225: at most 224 words fit the clock image, so quorin refuses the file\n", 2},
+        // quorin stops at the 257th line before it is noted: the reader's
+        // list is just full.
+        {"where quorin stops", "200000000000000000000606\n", 257,
+         "x.stk:2: \"0x12\" and \"0x345678\" hold characters that are not hex digits, each read as a 0 digit: the "
+         "word is 001200345678\n",
+         "x.stk:258: quorin stops here: ERROR: more than 256 words in input file\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input = c.header;
+        for (int i = 0; i < c.lines; ++i) input += "0x12 0x345678 more\n";
+        const auto check = std::make_unique<StackedCheck>();
+        EXPECT_FALSE(check_stacked_bytes(input.data(), input.size(), 0, *check));
+        EXPECT_EQ(check->findings.count, MAX_STACKED_NOTES);
+        EXPECT_EQ(check->findings.dropped, c.dropped);
+        EXPECT_EQ(check->words, 256);
+        OutBuffer out;
+        put_stacked_findings(out, "x.stk", check->findings);
+        const std::string text(out.data, out.size);
+        release(out);
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.first);
+        const std::size_t last = text.rfind('\n', text.size() - 2);
+        const std::size_t before = text.rfind('\n', last - 1);
+        EXPECT_EQ(text.substr(before + 1, last - before), c.verdict);
+        EXPECT_EQ(text.substr(last + 1),
+                  "x.stk: and " + std::to_string(c.dropped) + (c.dropped == 1 ? " more finding\n" : " more findings\n"));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), MAX_STACKED_NOTES + 1);
+    }
+}
 
-    check->findings.count = 0;
-    check->findings.dropped = 1;
-    OutBuffer one;
-    put_stacked_findings(one, "x.stk", check->findings);
-    EXPECT_EQ(std::string(one.data, one.size), "x.stk: and 1 more finding\n");
-    release(one);
+// A stacked file quorin records, however long, is judged as a whole by a
+// check whose memory does not grow with it; one longer than the check's
+// bound, or one that cannot be read, has no findings at all.
+TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
+{
+    TempDir dir;
+    const std::string block = "200000000000200000000006\n123456789ABC\n";
+    const std::string path = dir.file("long.stk");
+    write_file(path, std::string(10000000, '\n') + block + "; end\n");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const auto check = std::make_unique<StackedCheck>();
+    EXPECT_EQ(check_stacked_stream(file, NO_READ_LIMIT, 0x2000, *check), StackedInput::Read);
+    std::fclose(file);
+    EXPECT_EQ(lines_of(check->findings), "10000003: text after the last block, never read as words: \"; end\"\n");
+    EXPECT_EQ(check->words, 1);
+
+    struct Case {
+        const char* what;
+        std::uint64_t limit;
+        StackedInput read;
+    };
+    std::string bytes = block;
+    const Case cases[] = {
+        {"the bound at the file's last byte", bytes.size(), StackedInput::Read},
+        {"the bound a byte short", bytes.size() - 1, StackedInput::TooLarge},
+        {"the bound within the first buffer", 10, StackedInput::TooLarge},
+        {"no bytes", 0, StackedInput::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::FILE* stream = memory_stream(bytes);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(check_stacked_stream(stream, c.limit, 0x2000, *check), c.read);
+        std::fclose(stream);
+        EXPECT_EQ(check->findings.count, 0);
+        if (c.read == StackedInput::Read) EXPECT_EQ(check->words, 1);
+    }
+    // Past a 0x1A mark, the rest is read to be counted, within the bound too.
+    std::string marked = block + "\x1A" + std::string(3 * CHAR_SOURCE_REFILL, 'x');
+    std::FILE* stream = memory_stream(marked);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(check_stacked_stream(stream, 2 * CHAR_SOURCE_REFILL, 0x2000, *check), StackedInput::TooLarge);
+    std::fclose(stream);
+
+    // A stream that cannot be read: one open for writing only.
+    std::FILE* unreadable = std::fopen(dir.file("written.stk").c_str(), "wb");
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_EQ(check_stacked_stream(unreadable, NO_READ_LIMIT, 0x2000, *check), StackedInput::CantRead);
+    std::fclose(unreadable);
+    EXPECT_EQ(check->findings.count, 0);
+}
+
+// The reader's edge cases, among them lines, tokens and CR LF pairs that
+// straddle a refill of its buffer: read from a stream, a buffer at a time,
+// each gives the findings it gives in memory.
+TEST(StackedCheck, QuorinsSeedsGiveTheSameFindingsFromAStream)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QUORIN_SEEDS_DIR)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = read_file(entry.path().string());
+        ASSERT_GE(bytes.size(), 4u);  // BANK_ADDR first
+        if (bytes.size() > 4) findings_of(bytes.substr(4));
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 10);
 }
 
 TEST(StackedCheck, MoreWordsThanTheImageHoldsIsAFinding)

@@ -1,0 +1,46 @@
+// Where an export's name leads, found without writing anything: standard
+// output, a device, FIFO or socket to write in place, or a file to replace,
+// followed through its links to the name the file has (or will have) so
+// that the links stay; and whether two exports, or an export and an input,
+// are one file however they are spelled.
+#pragma once
+
+#include "file_io.h"
+
+enum class TargetKind { StandardOutput, InPlace, Replace };
+
+enum class ExportFault {
+    None,
+    DanglingLink,      // a symbolic link to nothing
+    LinkLoop,          // links that never end in a file
+    Directory,
+    NoReader,          // a FIFO that nobody reads
+    PermissionDenied,  // the file, or the folder of a new one, that the user may not write
+    CantWrite,
+};
+
+struct ExportTarget {
+    const char* name = nullptr;  // as given
+    TargetKind kind = TargetKind::Replace;
+    ExportFault fault = ExportFault::None;
+    FileId file{};        // the file there now, if any; for standard output, the regular file it writes
+    FileId folder{};      // Replace: the folder the file is (or will be) in
+    char* path = nullptr; // Replace: the name links lead to (malloc'd)
+    const char* last = nullptr;  // Replace: its last component, within `path`; the folder is what precedes it
+    bool is_socket = false;
+};
+
+// Where `name` leads. "-" is standard output, and so is a name of the file
+// or pipe standard output goes to (but not a terminal or another device). A
+// fault is set for a dangling link, a loop of links or a directory; other
+// faults show when writing.
+void resolve_target(const char* name, ExportTarget& target);
+void release_target(ExportTarget& target);
+
+// True when both name one file, whether or not it exists yet: the same
+// folder and last component once links are followed, or the same file.
+bool same_target(const ExportTarget& a, const ExportTarget& b);
+
+// True when the export would land on the input `name`: by its own name, or
+// through standard output when that is the input's file ("-" >> z.s0).
+bool target_is_input(const ExportTarget& target, const char* name);

@@ -1,0 +1,55 @@
+#include "in_place_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool rename_would_lose(const char* folder, int folder_fd, const char* last, const struct stat& old)
+{
+    if (old.st_nlink > 1) return true;
+    struct stat info;
+    if (fstat(folder_fd, &info) == 0 && info.st_dev != old.st_dev) return true;
+#if defined(__linux__) && defined(STATX_ATTR_MOUNT_ROOT)
+    // A file mounted from the same file system shows only here.
+    struct statx mount;
+    if (statx(folder_fd, last, 0, STATX_TYPE, &mount) == 0 &&
+        (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return true;
+#else
+    (void)last;
+#endif
+    return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0;
+}
+
+bool reserve_room(int fd, std::size_t size)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return false;
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0)
+        return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;  // a file system that reserves nothing
+#else
+    (void)fd;
+#endif
+    return true;
+}
+
+bool write_fully(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_in_place(int fd, const char* bytes, std::size_t size)
+{
+    return lseek(fd, 0, SEEK_SET) == 0 && write_fully(fd, bytes, size) &&
+           ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+}

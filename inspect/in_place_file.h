@@ -1,0 +1,27 @@
+// A file export written in place, as cp writes its destination, where a
+// rename would change what the file is to its users; and the write itself,
+// made as safe as a write in place can be. POSIX only.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+
+// True when no rename can keep what the file `old` (named `last` in the
+// folder open as `folder_fd`, whose name is `folder`) is: another hard link
+// shares it (the other names would keep the old text), a file is mounted on
+// its name (a bind mount, which no rename replaces), or the folder takes no
+// new file (writing a file needs no right to make one).
+bool rename_would_lose(const char* folder, int folder_fd, const char* last, const struct stat& old);
+
+// Makes sure of room for `size` bytes in the file open as `fd` before any
+// of it changes: more than the file size limit allows is refused, and where
+// the system can reserve the blocks past the end without changing the
+// file, a full disk or quota shows now rather than half way.
+bool reserve_room(int fd, std::size_t size);
+
+// Every byte of `bytes` to `fd`, across short writes and interrupted calls.
+bool write_fully(int fd, const char* bytes, std::size_t size);
+
+// The text over the file from its start, the file cut there and flushed.
+bool write_in_place(int fd, const char* bytes, std::size_t size);

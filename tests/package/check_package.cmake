@@ -8,7 +8,7 @@
 # once when a stacked file changes, and when one is put back with an older
 # time stamp; a failure names the file and the step and leaves no recording;
 # BANK_ADDR only as plain hex; a stacked file that is missing a configure
-# error. Then the README's snippet, pasted into a project as it stands.
+# error. Then the guide's snippet, pasted into a project as it stands.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DPACKAGE=install|build
 #     -P check_package.cmake
 
@@ -255,8 +255,8 @@ foreach(case IN LISTS missing)
   endif()
 endforeach()
 
-# The README's snippet, pasted into a project's CMakeLists.txt.
-file(READ ${SOURCE_DIR}/README.md readme)
+# The guide's snippet, pasted into a project's CMakeLists.txt.
+file(READ ${SOURCE_DIR}/GUIDE.md readme)
 string(FIND "${readme}" "### In a CMake build" at)
 string(SUBSTRING "${readme}" ${at} -1 readme)
 string(FIND "${readme}" "```cmake\n" at)
@@ -265,18 +265,18 @@ string(SUBSTRING "${readme}" ${at} -1 readme)
 string(FIND "${readme}" "```" end)
 string(SUBSTRING "${readme}" 0 ${end} snippet)
 if(NOT snippet MATCHES "find_package\\(quorin")
-  message(FATAL_ERROR "no find_package(quorin) in the README's snippet:\n${snippet}")
+  message(FATAL_ERROR "no find_package(quorin) in the guide's snippet:\n${snippet}")
 endif()
 file(WRITE ${WORK_DIR}/readme/CMakeLists.txt
   "cmake_minimum_required(VERSION 3.16)\nproject(firmware NONE)\n${snippet}")
 configure_file(${examples}/blink.stk ${WORK_DIR}/readme/firmware/blink.stk COPYONLY)
 configure(${WORK_DIR}/readme ${WORK_DIR}/readme-build)
 if(NOT result_status EQUAL 0)
-  message(FATAL_ERROR "the README's snippet does not configure:\n${snippet}\n${result_output}")
+  message(FATAL_ERROR "the guide's snippet does not configure:\n${snippet}\n${result_output}")
 endif()
 try(${CMAKE_COMMAND} --build ${WORK_DIR}/readme-build)
 if(NOT result_status EQUAL 0)
-  message(FATAL_ERROR "the README's snippet does not build:\n${snippet}\n${result_output}")
+  message(FATAL_ERROR "the guide's snippet does not build:\n${snippet}\n${result_output}")
 endif()
 expect_recording(${WORK_DIR}/readme-build/blink_recording/blink.s0 ${examples}/blink.stk 2000)
 

@@ -130,6 +130,19 @@ constexpr bool layout_covers_each_offset_once()
 }
 
 static_assert(layout_covers_each_offset_once(), "every frame offset belongs to one group");
+
+// A cell that carries no field takes no source bit: its group names none,
+// and a single cell has no step, so a row can say only what it means.
+constexpr bool rows_say_only_what_they_mean()
+{
+    for (const FrameGroup& group : FRAME_LAYOUT) {
+        if (group.count < 1 || group.step < 1) return false;
+        if (field_of(group.cell) == Field::None && (group.first_bit != 0 || group.bit_step != 0)) return false;
+        if (group.count == 1 && group.step != 1) return false;
+    }
+    return true;
+}
+static_assert(rows_say_only_what_they_mean(), "no row carries a column it does not use");
 static_assert(cell_count(Cell::Address) == 24 && cell_count(Cell::Data) == 48 &&
                   cell_count(Cell::Index) == 8 && cell_count(Cell::FixedLow) == 5 &&
                   cell_count(Cell::FixedHigh) == 198,

@@ -12,6 +12,7 @@
 #include "inspect_support.h"
 #include "options.h"
 #include "player_clocks.h"
+#include "scan_vector.h"
 #include "test_support.h"
 #include "svf_export.h"
 #include "timing.h"
@@ -183,6 +184,28 @@ std::string with_frequency(const std::string& svf, const std::string& line)
 {
     const std::size_t comment = svf.find('\n') + 1;
     return svf.substr(0, comment) + line + svf.substr(comment);
+}
+
+// A run of levels appended at any offset lands whole and alone, whatever
+// words it spans: runs of a word's length and of several words included.
+TEST(ScanVectorLevels, AnyRunAtAnyOffsetLandsWholeAndAlone)
+{
+    std::uint64_t ones[16];
+    for (std::uint64_t& word : ones) word = ~std::uint64_t{0};
+    for (const std::int32_t offset : {0, 1, 63, 64, 65})
+        for (const std::int32_t count : {1, 63, 64, 65, 128, 255, 256, 996}) {
+            SCOPED_TRACE(std::to_string(count) + " levels after " + std::to_string(offset));
+            ScanVector scan{};
+            scan.length = offset;
+            append_levels(scan, ones, count);
+            EXPECT_EQ(scan.length, offset + count);
+            int wrong = 0;
+            for (std::int32_t k = 0; k < 64 * SCAN_VECTOR_WORDS; ++k) {
+                const bool level = (scan.tdi[static_cast<std::size_t>(k / 64)] >> (k % 64) & 1) != 0;
+                if (level != (k >= offset && k < offset + count)) ++wrong;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
 }
 
 TEST(ExportGolden, TheFramesAreTheRecordingsOwn)

@@ -5,17 +5,32 @@
 set(QUORIN_PACKAGE_CONTACT "quorin developers <quorin-dev@example.org>"
   CACHE STRING "Maintainer of the packages, as Name <address>")
 
-# The Debian copyright (the MIT licence, machine-readable) and changelog files
-# go with the docs everywhere; lintian wants both, and the changelog
-# compressed like the man pages. Windows has no such convention, so the .zip
-# also carries the licence as LICENSE; the .deb must not (lintian: an extra
-# licence file).
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/quorin)
-if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/quorin)
+# Debian wants the copyright file (the MIT licence, machine-readable) and the
+# changelog beside the docs, the changelog compressed like the man pages; the
+# package must carry no other licence file (lintian: an extra licence file).
+# The changelog is made from NEWS.md at build time, so the history is written
+# once. The version and the maintainer go to it in a file of their own,
+# rewritten only when they change, so that a change of either remakes it.
+if(NOT WIN32)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/quorin)
 endif()
 if(NOT WIN32 AND QUORIN_GZIP)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
+  set(settings "set(VERSION [==[${PROJECT_VERSION}]==])\nset(MAINTAINER [==[${QUORIN_PACKAGE_CONTACT}]==])\n")
+  set(settings_file ${CMAKE_BINARY_DIR}/doc/changelog-settings.cmake)
+  set(old_settings "")
+  if(EXISTS ${settings_file})
+    file(READ ${settings_file} old_settings)
+  endif()
+  if(NOT old_settings STREQUAL settings)
+    file(WRITE ${settings_file} "${settings}")
+  endif()
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog
+    COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS.md -DOUTPUT=${CMAKE_BINARY_DIR}/doc/changelog
+      -DSETTINGS=${settings_file} -P ${CMAKE_CURRENT_LIST_DIR}/QuorinChangelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${CMAKE_CURRENT_LIST_DIR}/QuorinChangelog.cmake ${settings_file}
+    COMMENT "Making the Debian changelog from NEWS.md"
+    VERBATIM)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
     COMMAND ${QUORIN_GZIP} -9nkf ${CMAKE_BINARY_DIR}/doc/changelog
@@ -24,6 +39,30 @@ if(NOT WIN32 AND QUORIN_GZIP)
     VERBATIM)
   add_custom_target(quorin_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION share/doc/quorin)
+endif()
+
+# Windows: a program's folder as Windows users know it, the texts at its top
+# with CR LF line ends (Notepad before Windows 10 shows a file of LF line ends
+# as one line), the examples beside them. The CMake package stays under lib/
+# and the programs under bin/, where the package's config finds them.
+if(WIN32)
+  set(QUORIN_WINDOWS_TEXTS)
+  foreach(pair "README.md;README.txt" "GUIDE.md;GUIDE.txt" "LICENSE;LICENSE.txt" "NEWS.md;NEWS.txt")
+    list(GET pair 0 source)
+    list(GET pair 1 text)
+    set(text ${CMAKE_BINARY_DIR}/windows/${text})
+    add_custom_command(
+      OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${source} -DOUTPUT=${text}
+        -P ${CMAKE_CURRENT_LIST_DIR}/QuorinWindowsText.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${CMAKE_CURRENT_LIST_DIR}/QuorinWindowsText.cmake
+      COMMENT "Writing ${source} with Windows line ends"
+      VERBATIM)
+    list(APPEND QUORIN_WINDOWS_TEXTS ${text})
+  endforeach()
+  add_custom_target(quorin_windows_texts ALL DEPENDS ${QUORIN_WINDOWS_TEXTS})
+  install(FILES ${QUORIN_WINDOWS_TEXTS} ${QUORIN_MAN_TEXTS} DESTINATION .)
+  install(FILES ${QUORIN_EXAMPLES} DESTINATION examples)
 endif()
 
 set(CPACK_PACKAGE_NAME quorin)

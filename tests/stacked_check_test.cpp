@@ -257,12 +257,15 @@ TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
     EXPECT_EQ(check_stacked_stream(stream, 2 * CHAR_SOURCE_REFILL, 0x2000, *check), StackedInput::TooLarge);
     std::fclose(stream);
 
-    // A stream that cannot be read: one open for writing only.
+    // A stream that cannot be read: one open for writing only. (Windows' C
+    // library reads such a stream as empty, with no error to tell.)
+#ifndef _WIN32
     std::FILE* unreadable = std::fopen(dir.file("written.stk").c_str(), "wb");
     ASSERT_NE(unreadable, nullptr);
     EXPECT_EQ(check_stacked_stream(unreadable, NO_READ_LIMIT, 0x2000, *check), StackedInput::CantRead);
     std::fclose(unreadable);
     EXPECT_EQ(check->findings.count, 0);
+#endif
 }
 
 // The reader's edge cases, among them lines, tokens and CR LF pairs that

@@ -156,9 +156,14 @@ void check_exports(const ClockImage& image, const DecodedRecording& recording, s
     OutBuffer svf;
     write_svf(recording, "fuzz.s0", options, svf);
     check_output(svf, "SVF");
-    check(count_commands(svf, "SIR ") == static_cast<std::size_t>(instructions), "an SIR for each instruction scan");
-    check(count_commands(svf, "SDR ") == static_cast<std::size_t>(recording.scan_count - instructions),
+    // Checked, the proofs of the chain come first: one instruction scan and
+    // one data scan of their own.
+    const std::size_t proofs = options.check_tdo ? 1 : 0;
+    check(count_commands(svf, "SIR ") == static_cast<std::size_t>(instructions) + proofs,
+          "an SIR for each instruction scan");
+    check(count_commands(svf, "SDR ") == static_cast<std::size_t>(recording.scan_count - instructions) + proofs,
           "an SDR for each data scan");
+    check(count_commands(svf, "TRST ABSENT;") == proofs, "checked, the checks decided once before the first frame");
     release(svf);
 
     Message why;

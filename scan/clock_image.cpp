@@ -20,13 +20,13 @@ void set_tdi_inside(ClockImage& image, std::int32_t clock)
 void put_tms_pattern(const char* pattern, ClockImage& image, std::int32_t& position)
 {
     for (; *pattern != '\0'; ++pattern, ++position)
-        if (pattern_sets(*pattern)) set_tms_inside(image, position);
+        if (sets_level(*pattern)) set_tms_inside(image, position);
 }
 
 void put_tdi_pattern(const char* pattern, ClockImage& image, std::int32_t& position)
 {
     for (; *pattern != '\0'; ++pattern, ++position)
-        if (pattern_sets(*pattern)) set_tdi_inside(image, position);
+        if (sets_level(*pattern)) set_tdi_inside(image, position);
     --position;
 }
 

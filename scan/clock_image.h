@@ -115,7 +115,7 @@ static_assert(lanes_follow_the_rule(), "lane tables derive from the clock-to-bit
 // Pattern texts: one character a clock, earliest first; "1" sets the level,
 // any other character leaves it and still takes its clock. A clock outside
 // the image is never written.
-constexpr bool pattern_sets(char level) { return level == '1'; }
+constexpr bool sets_level(char pattern_char) { return pattern_char == '1'; }
 
 // Leaves `position` on the clock after the pattern.
 void put_tms_pattern(const char* pattern, ClockImage& image, std::int32_t& position);

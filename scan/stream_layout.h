@@ -290,7 +290,7 @@ constexpr std::uint64_t instruction_levels(ScanRole role)
     std::uint64_t levels = 0;
     const char* pattern = piece_of(role).levels;
     for (int k = 0; pattern[k] != '\0'; ++k)
-        if (pattern_sets(pattern[k])) levels |= std::uint64_t{1} << k;
+        if (sets_level(pattern[k])) levels |= std::uint64_t{1} << k;
     return levels;
 }
 static_assert(instruction_levels(ScanRole::FirstInstruction) == 0x8 &&

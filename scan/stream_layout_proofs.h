@@ -14,7 +14,7 @@ namespace stream_proofs {
 // Shift state of its register, leaving it only on its own last clock.
 constexpr TapState walk_tms(TapState state, const char* tms)
 {
-    for (; *tms != '\0'; ++tms) state = next_tap_state(state, pattern_sets(*tms));
+    for (; *tms != '\0'; ++tms) state = next_tap_state(state, sets_level(*tms));
     return state;
 }
 
@@ -31,7 +31,7 @@ constexpr bool walks_as_named(const std::array<StreamPiece, N>& pieces, TapState
         // Every clock of the shift but its last holds TMS 0; the next walk's
         // first clock, its last, must hold TMS 1 to leave Shift.
         if (state != piece.state || p + 1 == N || pieces[p + 1].kind != PieceKind::Tms ||
-            !pattern_sets(pieces[p + 1].levels[0]))
+            !sets_level(pieces[p + 1].levels[0]))
             return false;
         for (std::int32_t k = 0; k < shift_length(piece) - 1; ++k) state = next_tap_state(state, false);
     }

@@ -42,7 +42,7 @@ constexpr std::array<FieldCell, FIELD_CELLS> FIELD_CELL_TABLE = make_field_cells
 
 // Counted by hand: the compiler's builtin needs a run-time helper library
 // on hosts without a population-count instruction.
-int ones(std::uint64_t x)
+int count_ones(std::uint64_t x)
 {
     int count = 0;
     for (; x != 0; x &= x - 1) ++count;
@@ -88,7 +88,7 @@ FrameDifference frame_difference(const FrameBits& a, const FrameBits& b)
     int count = 0;
     for (int w = 0; w < FRAME_WORDS; ++w) {
         differ[w] = a[w] ^ b[w];
-        count += ones(differ[w]);
+        count += count_ones(differ[w]);
     }
     const int first = lowest_bit(differ, 0);
     return {count, first, lowest_bit(differ, first + 1)};  // none after none

@@ -78,9 +78,9 @@ bool matches_composed(const ClockImage& image, const DecodedRecording& recording
     return false;
 }
 
-// The quick road: a recording of N words holds TMS 0 last on the clock
-// before its fill.
-std::int32_t words_by_the_fill(const ClockImage& image)
+// The quick road: how many words a recording holds, read off the clock its
+// fill begins on (TMS is 0 last on the clock before it); -1 for none.
+std::int32_t word_count_at_the_fill(const ClockImage& image)
 {
     std::int32_t k = IMAGE_BYTES - 1;
     while (k >= 0 && (image.bytes[k] & TMS_NIBBLE) == TMS_NIBBLE) --k;
@@ -97,7 +97,7 @@ std::int32_t words_by_the_fill(const ClockImage& image)
 // `recording` holds every scan too.
 bool decode_if_exact(const ClockImage& image, DecodedRecording& recording, ClockImage& written)
 {
-    const std::int32_t words = words_by_the_fill(image);
+    const std::int32_t words = word_count_at_the_fill(image);
     if (words < 1) return false;
     for (std::int32_t w = 0; w < words; ++w) {
         const FrameFields setup = decode_frame(tdi_levels_at(image, setup_frame_at(w), FRAME_LENGTH));
@@ -285,8 +285,10 @@ bool check_reset_tail(const TapWalk& walk, Message& message)
     return true;
 }
 
-bool explain(const ClockImage& image, const TapWalk& walk, DecodedRecording& recording, ClockImage& written,
-             Message& message)
+// The slow road: the walk checked step by step, the first fault named; true
+// when there is none.
+bool find_the_first_fault(const ClockImage& image, const TapWalk& walk, DecodedRecording& recording,
+                          ClockImage& written, Message& message)
 {
     if (walk.reset_clock < 0) {
         set_message(message, "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset");
@@ -325,7 +327,7 @@ bool check_recording(const ClockImage& image, DecodedRecording& recording, Messa
         good = true;
     } else {
         walk_recording(image, *walk);
-        good = explain(image, *walk, recording, *written, message);
+        good = find_the_first_fault(image, *walk, recording, *written, message);
     }
     std::free(walk);
     std::free(written);

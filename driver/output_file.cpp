@@ -6,6 +6,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "windows_names.h"
 #else
 #include <unistd.h>
 
@@ -46,6 +48,8 @@ void use_named_temporaries() {}
 OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
 {
     output = OutputFile{};
+    // Opening a port (aux.s0) waits on it; NUL is written as /dev/null is.
+    if (windows_device(name) == WindowsDevice::Other) return OutputOpen::CantOpen;
     const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return OutputOpen::CantOpen;
     if (input != nullptr && same_file(fd, _fileno(input))) {

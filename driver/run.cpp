@@ -1,12 +1,16 @@
 #include "run.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
 #include <sys/stat.h>
+
+#include "windows_names.h"
 #endif
 
+#include "control_escape.h"
 #include "fail.h"
 #include "hex_field.h"
 #include "output_file.h"
@@ -25,6 +29,10 @@ constexpr char USAGE[] =
     "Notes:       generate ROOT_NAME.stk with"
     "\n           \"marlik -a ARCH_NAME -f B |-ram| -pm ROOT_NAME\"\n"
     "             BANK_ADDR = start address of PM Bank 1, in hex\n";
+
+#ifndef QUORIN_VERSION
+#define QUORIN_VERSION "unknown"
+#endif
 
 // ROOT_NAME whole, then the suffix; the zeroed block ends the text.
 char* file_name(const char* root, const char* suffix)
@@ -51,7 +59,36 @@ bool is_directory(const char* name)
 #endif
 }
 
+// A name as quorin's messages print it (control_escape.h): the name itself
+// when nothing in it needs escaping, as for every ordinary name, so that
+// those messages read as they always have.
+const char* shown(const char* name)
+{
+    const std::size_t length = escaped_length(name);
+    if (length == std::strlen(name)) return name;
+    auto* escaped = static_cast<char*>(std::malloc(length + 1));
+    if (escaped == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
+    escape_controls(name, escaped, length + 1);
+    return escaped;
+}
+
+[[noreturn]] void print_and_exit(const char* text)
+{
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
+        fail("ERROR: can't write standard output: %s\n", std::strerror(errno));
+    std::exit(0);
+}
+
 } // namespace
+
+QuorinCommand quorin_command(int argc, const char* const* argv)
+{
+    if (argc == 3) return QuorinCommand::Run;
+    if (argc != 2) return QuorinCommand::Usage;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return QuorinCommand::Help;
+    if (std::strcmp(argv[1], "--version") == 0) return QuorinCommand::Version;
+    return QuorinCommand::Usage;
+}
 
 bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank_address, WordTable& table,
                     ClockImage& image, SRecordText& text, Message& error)
@@ -73,7 +110,12 @@ bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank
 
 int run_quorin(int argc, char** argv)
 {
-    if (argc != 3) fail("%s", USAGE);
+    switch (quorin_command(argc, argv)) {
+    case QuorinCommand::Run: break;
+    case QuorinCommand::Help: print_and_exit(USAGE);
+    case QuorinCommand::Version: print_and_exit("quorin " QUORIN_VERSION "\n");
+    case QuorinCommand::Usage: fail("%s", USAGE);
+    }
     char* input_name = file_name(argv[1], ".stk");
     const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_MAX_CHARS);
     char* output_name = file_name(argv[1], ".s0");
@@ -88,17 +130,23 @@ int run_quorin(int argc, char** argv)
     // Test seam: see output_file.h.
     if (std::getenv("QUORIN_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
 
+#ifdef _WIN32
+    // Opening a port (aux.stk, COM1.stk) waits on it: a name that does not open.
+    if (windows_device(input_name) == WindowsDevice::Other)
+        fail("ERROR: Can't open input file %s\n", shown(input_name));
+#endif
     std::FILE* input = std::fopen(input_name, "rb");
-    if (input == nullptr && !is_directory(input_name)) fail("ERROR: Can't open input file %s\n", input_name);
+    if (input == nullptr && !is_directory(input_name)) fail("ERROR: Can't open input file %s\n", shown(input_name));
     // Emptied only once it is known not to be the input: a link from one
     // name to the other must not cost the stacked file.
     OutputFile output;
     switch (open_output(output_name, input, output)) {
     case OutputOpen::Opened: break;
-    case OutputOpen::CantOpen: fail("ERROR: Can't open output file %s\n", output_name);
-    case OutputOpen::IsTheInput: fail("ERROR: output file %s is the input file %s\n", output_name, input_name);
+    case OutputOpen::CantOpen: fail("ERROR: Can't open output file %s\n", shown(output_name));
+    case OutputOpen::IsTheInput:
+        fail("ERROR: output file %s is the input file %s\n", shown(output_name), shown(input_name));
     }
-    if (input == nullptr) fail("ERROR: can't read input file %s\n", input_name);
+    if (input == nullptr) fail("ERROR: can't read input file %s\n", shown(input_name));
 
     Message error;
     if (!make_recording(input, input_name, bank_address, table, *image, *text, error)) fail("%s\n", error.text);
@@ -106,7 +154,7 @@ int run_quorin(int argc, char** argv)
     // The whole text is made before any of it is written, so that it can be
     // put in place in one step.
     if (!write_output(output, text->chars.data(), text->chars.size()))
-        fail("ERROR: can't write output file %s\n", output_name);
+        fail("ERROR: can't write output file %s\n", shown(output_name));
     std::fclose(input);
     std::free(text);
     std::free(image);

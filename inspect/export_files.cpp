@@ -30,6 +30,18 @@ bool named_temporaries_only = false;
 
 constexpr int TEMPORARY_ATTEMPTS = 100;
 
+// The system's reason for the fault write_exports returns (an errno value),
+// 0 where there is none: set where the fault is found, before anything
+// else can change errno.
+int fault_error = 0;
+
+// A fault with its reason.
+ExportFault failure(ExportFault fault, int error)
+{
+    fault_error = error;
+    return fault;
+}
+
 } // namespace
 
 void use_named_temporaries() { named_temporaries_only = true; }
@@ -62,6 +74,21 @@ extern "C" void on_signal(int number)
     std::raise(number);
 }
 
+// The errno value nearest a Windows error, for its message.
+int errno_of(DWORD error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND: return ENOENT;
+    default: return EIO;
+    }
+}
+
 bool write_all(int fd, const char* bytes, std::size_t size)
 {
     while (size > 0) {
@@ -77,10 +104,10 @@ bool write_all(int fd, const char* bytes, std::size_t size)
 ExportFault create_temporary(const ExportTarget& target, Slot& slot)
 {
     if (target.file.known && (GetFileAttributesA(target.path) & FILE_ATTRIBUTE_READONLY) != 0)
-        return ExportFault::PermissionDenied;
+        return failure(ExportFault::PermissionDenied, EACCES);
     const std::size_t folder = static_cast<std::size_t>(target.last - target.path);
     slot.temporary = static_cast<char*>(std::malloc(folder + TEMPORARY_NAME_CAPACITY));
-    if (slot.temporary == nullptr) return ExportFault::CantWrite;
+    if (slot.temporary == nullptr) return failure(ExportFault::CantWrite, ENOMEM);
     std::memcpy(slot.temporary, target.path, folder);
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && slot.fd < 0; ++attempt) {
         char name[TEMPORARY_NAME_CAPACITY];
@@ -89,15 +116,16 @@ ExportFault create_temporary(const ExportTarget& target, Slot& slot)
         slot.fd = _open(slot.temporary, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (slot.fd < 0 && errno != EEXIST) break;
     }
-    if (slot.fd < 0) return errno == EACCES ? ExportFault::PermissionDenied : ExportFault::CantWrite;
+    if (slot.fd < 0) return failure(errno == EACCES ? ExportFault::PermissionDenied : ExportFault::CantWrite, errno);
     slot.live = true;
     return ExportFault::None;
 }
 
 } // namespace
 
-ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed)
+ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed, int& error)
 {
+    fault_error = 0;
     for (Slot& slot : slots) slot = Slot{-1, nullptr, false};
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
@@ -111,7 +139,7 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
             slot.fd = _fileno(stdout);
         } else if (targets[i].kind == TargetKind::InPlace) {
             slot.fd = _open(targets[i].name, _O_WRONLY | _O_BINARY);
-            if (slot.fd < 0) fault = ExportFault::CantWrite;
+            if (slot.fd < 0) fault = failure(ExportFault::CantWrite, errno);
         }
     }
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
@@ -121,21 +149,24 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         fault = create_temporary(targets[i], slot);
         if (fault != ExportFault::None) break;
         const bool written = write_all(slot.fd, texts[i].bytes, texts[i].size);
-        const bool flushed = _commit(slot.fd) == 0;
+        const int write_error = errno;
+        const bool flushed = written && _commit(slot.fd) == 0;
+        const int flush_error = errno;
         const bool closed = _close(slot.fd) == 0;
         slot.fd = -1;
-        if (!written || !flushed || !closed) fault = ExportFault::CantWrite;
+        if (!written || !flushed || !closed)
+            fault = failure(ExportFault::CantWrite, !written ? write_error : !flushed ? flush_error : errno);
     }
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         if (targets[i].kind == TargetKind::Replace) continue;
         failed = i;
-        if (!write_all(slots[i].fd, texts[i].bytes, texts[i].size)) fault = ExportFault::CantWrite;
+        if (!write_all(slots[i].fd, texts[i].bytes, texts[i].size)) fault = failure(ExportFault::CantWrite, errno);
     }
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         if (targets[i].kind != TargetKind::Replace) continue;
         failed = i;
         if (MoveFileExA(slots[i].temporary, targets[i].path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
-            fault = ExportFault::CantWrite;
+            fault = failure(ExportFault::CantWrite, errno_of(GetLastError()));
         else
             slots[i].live = false;
     }
@@ -145,6 +176,7 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         std::free(slots[i].temporary);
         slots[i].temporary = nullptr;
     }
+    error = fault_error;
     return fault;
 }
 
@@ -248,7 +280,9 @@ bool handled_signal_pending()
 
 ExportFault fault_of(int error)
 {
-    return error == EACCES || error == EPERM || error == EROFS ? ExportFault::PermissionDenied : ExportFault::CantWrite;
+    return failure(error == EACCES || error == EPERM || error == EROFS ? ExportFault::PermissionDenied
+                                                                        : ExportFault::CantWrite,
+                   error);
 }
 
 // A call the system or the file system does not offer (a flag of renameat2).
@@ -258,11 +292,16 @@ int open_socket(const char* name)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (std::strlen(name) >= sizeof address.sun_path) return -1;
+    if (std::strlen(name) >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     std::strcpy(address.sun_path, name);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -274,12 +313,12 @@ ExportFault open_in_place(const ExportTarget& target, Slot& slot)
 {
     if (target.is_socket) {
         slot.fd = open_socket(target.name);
-        return slot.fd < 0 ? ExportFault::CantWrite : ExportFault::None;
+        return slot.fd < 0 ? failure(ExportFault::CantWrite, errno) : ExportFault::None;
     }
     slot.fd = open(target.name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (slot.fd < 0) return errno == ENXIO ? ExportFault::NoReader : fault_of(errno);
+    if (slot.fd < 0) return errno == ENXIO ? failure(ExportFault::NoReader, ENXIO) : fault_of(errno);
     const int flags = fcntl(slot.fd, F_GETFL);
-    if (flags < 0 || fcntl(slot.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return ExportFault::CantWrite;
+    if (flags < 0 || fcntl(slot.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(ExportFault::CantWrite, errno);
     return ExportFault::None;
 }
 
@@ -288,7 +327,7 @@ ExportFault open_in_place(const ExportTarget& target, Slot& slot)
 ExportFault open_folder(const ExportTarget& target, Slot& slot)
 {
     char* folder = folder_name(target);
-    if (folder == nullptr) return ExportFault::CantWrite;
+    if (folder == nullptr) return failure(ExportFault::CantWrite, ENOMEM);
 #ifdef O_PATH
     slot.folder_fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
@@ -419,15 +458,17 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
         if (errno != ENOENT) return fault_of(errno);
         slot.way = Way::Create;
         if (!open_new_file(slot)) return fault_of(errno);
-        return flushed_file(slot, text) ? ExportFault::None : ExportFault::CantWrite;
+        return flushed_file(slot, text) ? ExportFault::None : failure(ExportFault::CantWrite, errno);
     }
     // As cp refuses it: a file the user may not open for writing (for root,
     // one on a read-only file system, immutable or append-only).
     const int old_fd = openat(slot.folder_fd, target.last, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (old_fd < 0) return fault_of(errno);
     if (fstat(old_fd, &old) != 0 || !S_ISREG(old.st_mode)) {
+        // Another kind of file since it was looked at: no reason of the
+        // system's to give.
         close(old_fd);
-        return ExportFault::CantWrite;
+        return failure(ExportFault::CantWrite, 0);
     }
     char* folder = folder_name(target);
     const bool in_place = folder == nullptr || rename_would_lose(folder, slot.folder_fd, target.last, old);
@@ -440,21 +481,22 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
             drop_new_file(slot);
         } else {
             const bool written = write_fully(slot.fd, text.bytes, text.size);
+            const int write_error = errno;
             if (written && fchmod(slot.fd, old.st_mode & 07777) == 0 && same_owner(slot.fd, old, true)) {
                 close(old_fd);
                 slot.way = Way::Replace;
-                return fsync(slot.fd) == 0 ? ExportFault::None : ExportFault::CantWrite;
+                return fsync(slot.fd) == 0 ? ExportFault::None : failure(ExportFault::CantWrite, errno);
             }
             drop_new_file(slot);
             if (!written) {
                 close(old_fd);
-                return ExportFault::CantWrite;
+                return failure(ExportFault::CantWrite, write_error);
             }
         }
     }
     slot.way = Way::Overwrite;
     slot.fd = old_fd;
-    return reserve_room(old_fd, text.size) ? ExportFault::None : ExportFault::CantWrite;
+    return reserve_room(old_fd, text.size) ? ExportFault::None : failure(ExportFault::CantWrite, errno);
 }
 
 bool rename_onto_nothing(int folder_fd, const char* from, const char* to)
@@ -529,7 +571,7 @@ ExportFault take_last_steps(const ExportTarget* targets, const ExportText* texts
     for (int i = 0; i < count; ++i) {
         failed = i;
         if (slots[i].way == Way::Overwrite && !write_in_place(slots[i].fd, texts[i].bytes, texts[i].size))
-            return ExportFault::CantWrite;
+            return failure(ExportFault::CantWrite, errno);
     }
     for (int i = 0; i < count; ++i) {
         failed = i;
@@ -592,13 +634,14 @@ ExportFault replace_files(const ExportTarget* targets, const ExportText* texts, 
     }
     undo_renames(targets, count);
     restore_signals(saved);  // the signal that came ends the run here
-    return interrupted ? ExportFault::CantWrite : fault;
+    return interrupted ? failure(ExportFault::CantWrite, EINTR) : fault;
 }
 
 } // namespace
 
-ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed)
+ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed, int& error)
 {
+    fault_error = 0;
     for (Slot& slot : slots) slot = Slot{Way::Stream, -1, -1, false, false, false, 0, {}};
     catch_signals();
     ExportFault fault = ExportFault::None;
@@ -627,7 +670,8 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         // would be opened for writing.
         const bool truncated = targets[i].kind != TargetKind::InPlace || fstat(slots[i].fd, &info) != 0 ||
                                !S_ISREG(info.st_mode) || ftruncate(slots[i].fd, 0) == 0;
-        if (!truncated || !write_fully(slots[i].fd, texts[i].bytes, texts[i].size)) fault = ExportFault::CantWrite;
+        if (!truncated || !write_fully(slots[i].fd, texts[i].bytes, texts[i].size))
+            fault = failure(ExportFault::CantWrite, errno);
     }
     if (fault == ExportFault::None) fault = replace_files(targets, texts, count, failed);
     else remove_temporaries();
@@ -635,6 +679,7 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         if (slots[i].fd >= 0 && slots[i].fd != STDOUT_FILENO) close(slots[i].fd);
         if (slots[i].folder_fd >= 0) close(slots[i].folder_fd);
     }
+    error = fault_error;
     return fault;
 }
 

@@ -38,10 +38,11 @@ struct ExportText {
 // cannot be undone, a write in place or a rename where the system can
 // neither exchange two names nor link a file twice, comes last: only when a
 // second such step fails does the first stay done. On a fault `failed` is
-// the index of the target that failed. On success the handled signals stay
+// the index of the target that failed and `error` the system's reason (an
+// errno value; 0 where there is none). On success the handled signals stay
 // blocked: the run's work is done, and a signal that comes now cannot end
 // it with a status that says otherwise.
-ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed);
+ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed, int& error);
 
 // Test seam: temporary files always get a hidden name, so that a test can
 // see that an interrupted run removes them (with an unnamed one there is

@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "windows_names.h"
 #else
 #include <unistd.h>
 #ifdef __linux__
@@ -37,6 +39,27 @@ std::size_t folder_length(const char* path)
     return length;
 }
 
+#ifdef _WIN32
+
+// Two names as NTFS compares them: code unit by code unit, each in the
+// system's upper case; in bytes without case should they not convert.
+bool same_name(const char* a, const char* b)
+{
+    const int a_size = MultiByteToWideChar(CP_ACP, 0, a, -1, nullptr, 0);
+    const int b_size = MultiByteToWideChar(CP_ACP, 0, b, -1, nullptr, 0);
+    auto* wide_a = a_size > 0 ? static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * a_size)) : nullptr;
+    auto* wide_b = b_size > 0 ? static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * b_size)) : nullptr;
+    const bool wide = wide_a != nullptr && wide_b != nullptr &&
+                      MultiByteToWideChar(CP_ACP, 0, a, -1, wide_a, a_size) == a_size &&
+                      MultiByteToWideChar(CP_ACP, 0, b, -1, wide_b, b_size) == b_size;
+    const bool same = wide ? CompareStringOrdinal(wide_a, -1, wide_b, -1, TRUE) == CSTR_EQUAL : _stricmp(a, b) == 0;
+    std::free(wide_a);
+    std::free(wide_b);
+    return same;
+}
+
+#endif
+
 } // namespace
 
 void release_target(ExportTarget& target)
@@ -51,11 +74,19 @@ bool same_target(const ExportTarget& a, const ExportTarget& b)
     if (a.kind == TargetKind::StandardOutput || b.kind == TargetKind::StandardOutput)
         return a.kind == b.kind;
     if (same_file(a.file, b.file)) return true;
+#ifdef _WIN32
+    // The null device has no file index; twice named, it is one device, as
+    // /dev/null twice is one file.
+    if (windows_device(a.name) == WindowsDevice::Null && windows_device(b.name) == WindowsDevice::Null) return true;
+#endif
     if (a.kind != TargetKind::Replace || b.kind != TargetKind::Replace || a.last == nullptr || b.last == nullptr)
         return false;
 #ifdef _WIN32
-    // Full path names, compared as Windows compares them.
-    return _stricmp(a.path, b.path) == 0;
+    // `a.svf` and `\\?\Z:\...\A.SVF` are one new file: the folder as the
+    // system opens it, whatever the spelling, and the name as NTFS compares
+    // it. A folder that is not there leaves the full path names.
+    if (a.folder.known && b.folder.known) return same_file(a.folder, b.folder) && same_name(a.last, b.last);
+    return same_name(a.path, b.path);
 #else
     return same_file(a.folder, b.folder) && std::strcmp(a.last, b.last) == 0;
 #endif
@@ -79,6 +110,22 @@ FileId handle_id(HANDLE handle)
     return FileId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
 }
 
+// The folder part of a full path name (its separator kept, so that a
+// drive's root stays a folder), opened as a folder.
+FileId folder_id(const char* path, std::size_t length)
+{
+    auto* folder = static_cast<char*>(std::malloc(length + 1));
+    if (folder == nullptr) return FileId{0, 0, false};
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+    HANDLE handle = CreateFileA(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    std::free(folder);
+    const FileId id = handle_id(handle);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return id;
+}
+
 } // namespace
 
 void resolve_target(const char* name, ExportTarget& target)
@@ -90,6 +137,11 @@ void resolve_target(const char* name, ExportTarget& target)
         HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
         if (out != INVALID_HANDLE_VALUE && out != nullptr && GetFileType(out) == FILE_TYPE_DISK)
             target.file = handle_id(out);
+        return;
+    }
+    // Not even opened to look: opening a port waits on it.
+    if (windows_device(name) == WindowsDevice::Other) {
+        target.fault = ExportFault::DeviceName;
         return;
     }
     const DWORD attributes = GetFileAttributesA(name);
@@ -116,6 +168,7 @@ void resolve_target(const char* name, ExportTarget& target)
         return;
     }
     target.last = target.path + folder_length(target.path);
+    target.folder = folder_id(target.path, static_cast<std::size_t>(target.last - target.path));
 }
 
 #else
@@ -249,7 +302,10 @@ void resolve_target(const char* name, ExportTarget& target)
         std::free(path);
         path = next;
     }
-    if (path == nullptr) target.fault = ExportFault::CantWrite;
+    if (path == nullptr) {
+        target.fault = ExportFault::CantWrite;
+        target.error = errno;  // of the link that could not be read, or no memory
+    }
     if (target.fault != ExportFault::None || target.kind == TargetKind::InPlace) {
         std::free(path);
         return;

@@ -16,6 +16,7 @@ enum class ExportFault {
     Directory,
     NoReader,          // a FIFO that nobody reads
     PermissionDenied,  // the file, or the folder of a new one, that the user may not write
+    DeviceName,        // on Windows, a port's or the console's name (COM1, aux.svf): never opened
     CantWrite,
 };
 
@@ -23,8 +24,9 @@ struct ExportTarget {
     const char* name = nullptr;  // as given
     TargetKind kind = TargetKind::Replace;
     ExportFault fault = ExportFault::None;
+    int error = 0;        // with a fault, the system's reason where there is one (an errno value)
     FileId file{};        // the file there now, if any; for standard output, the regular file it writes
-    FileId folder{};      // Replace: the folder the file is (or will be) in
+    FileId folder{};      // Replace: the folder the file is (or will be) in, when it exists
     char* path = nullptr; // Replace: the name links lead to (malloc'd)
     const char* last = nullptr;  // Replace: its last component, within `path`; the folder is what precedes it
     bool is_socket = false;
@@ -32,13 +34,17 @@ struct ExportTarget {
 
 // Where `name` leads. "-" is standard output, and so is a name of the file
 // or pipe standard output goes to (but not a terminal or another device). A
-// fault is set for a dangling link, a loop of links or a directory; other
+// fault is set for a dangling link, a loop of links, a directory or a
+// device name on Windows (windows_names.h; NUL is the null device); other
 // faults show when writing.
 void resolve_target(const char* name, ExportTarget& target);
 void release_target(ExportTarget& target);
 
 // True when both name one file, whether or not it exists yet: the same
-// folder and last component once links are followed, or the same file.
+// folder and last component once links are followed (on Windows, the
+// folder as the system opens it, whatever the spelling of the path, and the
+// component compared without case, as NTFS compares names), or the same
+// file.
 bool same_target(const ExportTarget& a, const ExportTarget& b);
 
 // True when the export would land on the input `name`: by its own name, or

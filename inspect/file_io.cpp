@@ -13,6 +13,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "windows_names.h"
 #else
 #include <poll.h>
 #include <unistd.h>
@@ -40,18 +42,20 @@ ReadResult finish_read(char* buffer, std::size_t got, std::size_t limit, bool fa
 
 namespace {
 
-ReadResult read_stream(std::FILE* file, std::size_t limit, char*& bytes, std::size_t& size)
+ReadResult read_stream(std::FILE* file, std::size_t limit, char*& bytes, std::size_t& size, int& error)
 {
     // One byte past the bound tells a file that is too large.
     auto* buffer = static_cast<char*>(std::malloc(limit + 1));
-    if (buffer == nullptr) return ReadResult::CantRead;
+    if (buffer == nullptr) return ReadResult::NoMemory;
     std::size_t got = 0;
     while (got <= limit) {
         const std::size_t n = std::fread(buffer + got, 1, limit + 1 - got, file);
         if (n == 0) break;
         got += n;
     }
-    return finish_read(buffer, got, limit, std::ferror(file) != 0, bytes, size);
+    const bool failed = std::ferror(file) != 0;
+    if (failed) error = errno;
+    return finish_read(buffer, got, limit, failed, bytes, size);
 }
 
 FileId handle_id(HANDLE handle)
@@ -63,17 +67,22 @@ FileId handle_id(HANDLE handle)
 
 } // namespace
 
-ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size)
+ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size, int& error)
 {
     bytes = nullptr;
     size = 0;
+    error = 0;
     if (is_standard_stream(name)) {
         _setmode(_fileno(stdin), _O_BINARY);
-        return read_stream(stdin, limit, bytes, size);
+        return read_stream(stdin, limit, bytes, size, error);
     }
+    if (windows_device(name) == WindowsDevice::Other) return ReadResult::DeviceName;
     std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return ReadResult::CantOpen;
-    const ReadResult result = read_stream(file, limit, bytes, size);
+    if (file == nullptr) {
+        error = errno;
+        return ReadResult::CantOpen;
+    }
+    const ReadResult result = read_stream(file, limit, bytes, size, error);
     std::fclose(file);
     return result;
 }
@@ -81,6 +90,7 @@ ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::
 FileId file_id(const char* name)
 {
     if (is_standard_stream(name)) return handle_id(GetStdHandle(STD_INPUT_HANDLE));
+    if (windows_device(name) == WindowsDevice::Other) return FileId{0, 0, false};
     HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const FileId id = handle_id(handle);
@@ -114,18 +124,20 @@ bool read_fifo_start(int fd, char* buffer, std::size_t room, std::size_t& got)
 // Reads until the end of the file or one byte past the bound, which tells a
 // file that is too large. A FIFO opened here is read without waiting first,
 // to see whether anyone writes it.
-ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, std::size_t& size)
+ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, std::size_t& size, int& error)
 {
     auto* buffer = static_cast<char*>(std::malloc(limit + 1));
-    if (buffer == nullptr) return ReadResult::CantRead;
+    if (buffer == nullptr) return ReadResult::NoMemory;
     std::size_t got = 0;
     const int flags = fcntl(fd, F_GETFL);
     if (fifo && !read_fifo_start(fd, buffer, limit + 1, got)) {
         std::free(buffer);
         return ReadResult::NoWriter;
     }
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errno;
         return finish_read(buffer, got, limit, true, bytes, size);
+    }
     bool failed = false;
     while (got <= limit) {
         const ssize_t n = read(fd, buffer + got, limit + 1 - got);
@@ -134,6 +146,7 @@ ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, s
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
+            error = errno;
             failed = true;
             break;
         }
@@ -148,16 +161,21 @@ FileId stat_id(const struct stat& info)
 
 } // namespace
 
-ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size)
+ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size, int& error)
 {
-    if (is_standard_stream(name)) return read_descriptor(STDIN_FILENO, false, limit, bytes, size);
+    error = 0;
+    if (is_standard_stream(name)) return read_descriptor(STDIN_FILENO, false, limit, bytes, size, error);
     // Opening a FIFO for reading waits for a writer unless O_NONBLOCK says
     // not to.
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return ReadResult::CantOpen;
+    if (fd < 0) {
+        error = errno;
+        return ReadResult::CantOpen;
+    }
     struct stat info;
-    const ReadResult result = fstat(fd, &info) != 0 ? ReadResult::CantRead
-                                                    : read_descriptor(fd, S_ISFIFO(info.st_mode), limit, bytes, size);
+    ReadResult result = ReadResult::CantRead;
+    if (fstat(fd, &info) != 0) error = errno;
+    else result = read_descriptor(fd, S_ISFIFO(info.st_mode), limit, bytes, size, error);
     close(fd);
     return result;
 }

@@ -7,13 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class ReadResult { Read, CantOpen, CantRead, TooLarge, NoWriter };
+// DeviceName: on Windows, a port's or the console's name (COM1, aux.stk;
+// windows_names.h), never opened, as opening it waits on the port.
+// NoMemory: no room to read the file into.
+enum class ReadResult { Read, CantOpen, CantRead, TooLarge, NoWriter, DeviceName, NoMemory };
 
 // At most `limit` bytes of the file into `bytes` (malloc'd, the caller frees
 // it); a file holding more is TooLarge. "-" reads standard input (in binary
 // mode on Windows). A FIFO named here is opened without waiting for a writer
 // and is NoWriter when none is there; one with a writer is read as it writes.
-ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size);
+// At CantOpen and CantRead, `error` is the system's reason (an errno value).
+ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size, int& error);
 
 // A file as the system knows it: device and inode, or volume and file index
 // on Windows; `known` is false when the name leads to no file.
@@ -23,7 +27,8 @@ struct FileId {
     bool known;
 };
 
-// The file a name leads to, links followed; "-" is standard input's.
+// The file a name leads to, links followed; "-" is standard input's. A
+// device name on Windows (but NUL) leads to none: it is not opened.
 FileId file_id(const char* name);
 
 // True when both are known and are one file.

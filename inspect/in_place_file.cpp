@@ -26,7 +26,10 @@ bool rename_would_lose(const char* folder, int folder_fd, const char* last, cons
 bool reserve_room(int fd, std::size_t size)
 {
     struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return false;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+        errno = EFBIG;  // as the write past the limit would fail
+        return false;
+    }
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
     if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0)
         return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;  // a file system that reserves nothing

@@ -17,7 +17,8 @@ bool rename_would_lose(const char* folder, int folder_fd, const char* last, cons
 // Makes sure of room for `size` bytes in the file open as `fd` before any
 // of it changes: more than the file size limit allows is refused, and where
 // the system can reserve the blocks past the end without changing the
-// file, a full disk or quota shows now rather than half way.
+// file, a full disk or quota shows now rather than half way. False with
+// errno set.
 bool reserve_room(int fd, std::size_t size);
 
 // Every byte of `bytes` to `fd`, across short writes and interrupted calls.

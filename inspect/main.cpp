@@ -2,6 +2,7 @@
 // Exit status: 0 a good recording (and, with --stk, the same words), 1 a bad
 // recording, a mismatch with the stacked file or an I/O failure, 2 a usage
 // error.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "export_files.h"
 #include "fail.h"
 #include "file_io.h"
+#include "file_kind.h"
+#include "named_message.h"
 #include "options.h"
 #include "recording.h"
 #include "report.h"
@@ -44,35 +47,40 @@ constexpr char USAGE[] =
     "tool), then reports what it holds; or checks a stacked file before quorin\n"
     "reads it.\n"
     "\n"
-    "  --check-stk FILE.stk         read FILE.stk as quorin does and print FILE.stk:LINE:\n"
-    "                               and a note for each thing read otherwise than the\n"
-    "                               text says (a token ignored or cut, a character that is\n"
-    "                               not a hex digit, bytes left over, two words at one\n"
-    "                               address, text after the last block); with --bank, the\n"
-    "                               words of each bank; status 1 when there is any note\n"
-    "  --words                      print the word table it carries instead of the report:\n"
-    "                               INDEX BANK ADDRESS DATA\n"
-    "  --stk FILE.stk --bank ADDR   also check that it carries exactly the words of\n"
-    "                               FILE.stk, with BANK_ADDR ADDR; the notes of\n"
-    "                               --check-stk go to standard error\n"
-    "  --svf OUT.svf                write the same scans as SVF\n"
-    "  --xsvf OUT.xsvf              write them as XSVF, for microcontroller players\n"
-    "  --vcd OUT.vcd                write the recording as a VCD waveform (tdi, tdo, tck, tms)\n"
-    "  --chain LIST                 the target's place on its JTAG chain, from TDI: the\n"
-    "                               instruction length of every other device and T for\n"
-    "                               the target, as in 8,T,5; the others are held in BYPASS\n"
-    "  --no-check                   leave out the TDO checks, for players that cannot read TDO\n"
-    "  --tck HZ                     TCK rate (1000000, 1M, 500k): FREQUENCY in the SVF, and\n"
-    "                               the playing times in the report\n"
-    "  --version                    print the version\n"
-    "  -h, --help                   print this text\n"
+    "  --check-stk FILE.stk  read FILE.stk as quorin does and print FILE.stk:LINE:\n"
+    "                        and a note for each thing read otherwise than the\n"
+    "                        text says (a token ignored or cut, a character that\n"
+    "                        is not a hex digit, bytes left over, two words at one\n"
+    "                        address, text after the last block); with --bank,\n"
+    "                        the words of each bank, and a note for an ADDR that\n"
+    "                        is not plain hex; status 1 when there is any note\n"
+    "  --words               print the word table it carries instead of the\n"
+    "                        report: INDEX BANK ADDRESS DATA\n"
+    "  --stk FILE.stk --bank ADDR\n"
+    "                        also check that it carries exactly the words of\n"
+    "                        FILE.stk, with BANK_ADDR ADDR; the notes of\n"
+    "                        --check-stk go to standard error\n"
+    "  --svf OUT.svf         write the same scans as SVF\n"
+    "  --xsvf OUT.xsvf       write them as XSVF, for microcontroller players\n"
+    "  --vcd OUT.vcd         write the recording as a VCD waveform (tdi, tdo, tck,\n"
+    "                        tms)\n"
+    "  --chain LIST          the target's place on its JTAG chain, from TDI: the\n"
+    "                        instruction length of every other device and T for\n"
+    "                        the target, as in 8,T,5; the others are held in\n"
+    "                        BYPASS\n"
+    "  --no-check            leave out the TDO checks, for players that cannot\n"
+    "                        read TDO\n"
+    "  --tck HZ              TCK rate (1000000, 1M, 500k): FREQUENCY in the SVF,\n"
+    "                        and the playing times in the report\n"
+    "  --version             print the version\n"
+    "  -h, --help            print this text\n"
     "\n"
     "A value may also follow its option after '=' (--svf=out.svf). '-' names\n"
     "standard input as FILE.s0 or FILE.stk, and standard output as one export.\n"
     "\n"
-    "Exit status: 0 a good recording (exactly what quorin writes for its words; with\n"
-    "--stk, also the same words), 1 a bad recording, a mismatch with FILE.stk or an\n"
-    "I/O failure, 2 a usage error.\n";
+    "Exit status: 0 a good recording (exactly what quorin writes for its words;\n"
+    "with --stk, also the same words), 1 a bad recording, a mismatch with FILE.stk\n"
+    "or an I/O failure, 2 a usage error.\n";
 
 // quorin writes SRECORD_FILE_BYTES; other tools may lay the same image out
 // in records of a single byte, with 4-byte addresses and CR LF, 18 bytes
@@ -98,12 +106,24 @@ constexpr std::size_t STACKED_LIMIT = 1u << 20;
 [[noreturn]] void print_and_exit(const char* text)
 {
     const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
-    if (!written) fail("ERROR: can't write standard output\n");
+    if (!written) fail("ERROR: can't write standard output: %s\n", std::strerror(errno));
     std::exit(0);
 }
 
-// A file as messages, the report and the SVF's comment name it.
+// A file as the SVF's comment names it (which escapes it itself).
 const char* shown_name(const char* name) { return is_standard_stream(name) ? "standard input" : name; }
+
+// A file as messages and the reports name it: quoted as a value of the
+// command line is, so that no byte of a name reaches the terminal raw.
+QuotedArgument shown(const char* name) { return quote_argument(shown_name(name)); }
+
+// A verdict on the file `name` (its reader's or its check's), naming it.
+[[noreturn]] void fail_on(const char* name, const Message& verdict)
+{
+    Message named;
+    name_message(named, shown(name).text, verdict.text);
+    fail("%s\n", named.text);
+}
 
 struct Export {
     const char* name;  // nullptr: not asked for
@@ -150,33 +170,43 @@ void check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
     }
 }
 
-[[noreturn]] void export_failed(const Export& file, ExportFault fault)
+// `error` is the system's reason, 0 where there is none. Where the fault
+// says more than the system would (a FIFO with no reader is "No such device
+// or address" to it, a dangling link a missing file), the fault's words.
+[[noreturn]] void export_failed(const Export& file, ExportFault fault, int error)
 {
-    if (file.target.kind == TargetKind::StandardOutput) fail("ERROR: can't write standard output\n");
-    const char* reason = "";
+    const char* reason = error != 0 ? std::strerror(error) : nullptr;
     switch (fault) {
-    case ExportFault::DanglingLink: reason = ": a dangling symbolic link"; break;
-    case ExportFault::LinkLoop: reason = ": too many levels of symbolic links"; break;
-    case ExportFault::Directory: reason = ": a directory"; break;
-    case ExportFault::NoReader: reason = ": a FIFO with no reader"; break;
-    case ExportFault::PermissionDenied: reason = ": permission denied"; break;
+    case ExportFault::DanglingLink: reason = "a dangling symbolic link"; break;
+    case ExportFault::LinkLoop: reason = "Too many levels of symbolic links"; break;
+    case ExportFault::Directory: reason = "Is a directory"; break;
+    case ExportFault::NoReader: reason = "a FIFO with no reader"; break;
+    case ExportFault::PermissionDenied: reason = reason != nullptr ? reason : "Permission denied"; break;
+    case ExportFault::DeviceName: reason = "a device name on Windows, not a file"; break;
     case ExportFault::CantWrite:
     case ExportFault::None: break;
     }
-    fail("ERROR: can't write output file %s%s\n", quote_argument(file.name).text, reason);
+    const char* separator = reason != nullptr ? ": " : "";
+    if (reason == nullptr) reason = "";
+    if (file.target.kind == TargetKind::StandardOutput)
+        fail("ERROR: can't write standard output%s%s\n", separator, reason);
+    fail("ERROR: can't write output file %s%s%s\n", quote_argument(file.name).text, separator, reason);
 }
 
 char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size)
 {
     char* bytes = nullptr;
-    const QuotedArgument shown = quote_argument(shown_name(name));
-    switch (read_bounded(name, limit, bytes, size)) {
+    const QuotedArgument file = shown(name);
+    int error = 0;
+    switch (read_bounded(name, limit, bytes, size, error)) {
     case ReadResult::Read: return bytes;
-    case ReadResult::CantOpen: fail("ERROR: can't open %s\n", shown.text);
-    case ReadResult::CantRead: fail("ERROR: can't read %s\n", shown.text);
-    case ReadResult::NoWriter: fail("ERROR: can't read %s: a FIFO with no writer\n", shown.text);
+    case ReadResult::CantOpen: fail("ERROR: can't open %s: %s\n", file.text, std::strerror(error));
+    case ReadResult::CantRead: fail("ERROR: can't read %s: %s\n", file.text, std::strerror(error));
+    case ReadResult::NoWriter: fail("ERROR: can't read %s: a FIFO with no writer\n", file.text);
+    case ReadResult::DeviceName: fail("ERROR: %s: a device name on Windows, not a file\n", file.text);
+    case ReadResult::NoMemory: fail("ERROR: can't allocate memory to read %s\n", file.text);
     case ReadResult::TooLarge:
-        fail("ERROR: %s: more than %zu bytes, larger than any %s\n", shown.text, limit, what);
+        fail("ERROR: %s: more than %zu bytes, larger than any %s\n", file.text, limit, what);
     }
     return nullptr;
 }
@@ -208,6 +238,19 @@ std::FILE* open_regular_file(const char* name)
 #endif
 }
 
+// A recording given as a stacked file: one line that says so, instead of a
+// finding for each of its records. Only a file in which quorin finds no
+// words is judged by its first line.
+void refuse_a_recording(const char* name, const StackedCheck& check)
+{
+    const StackedNotes& reading = check.reading;
+    const std::size_t length = first_line_length(reading.first_line.data(),
+                                                 static_cast<std::size_t>(reading.first_line_length));
+    if (check.words == 0 && looks_like_srecord(reading.first_line.data(), length))
+        fail("ERROR: %s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s\n",
+             shown(name).text, quote_argument(name).text);
+}
+
 // A stacked file read as quorin reads it, with the check's findings.
 StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address)
 {
@@ -217,17 +260,20 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address)
     if (file != nullptr) {
         const StackedInput read = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
         if (file != stdin) std::fclose(file);
-        const QuotedArgument shown = quote_argument(shown_name(name));
-        if (read == StackedInput::CantRead) fail("ERROR: can't read %s\n", shown.text);
+        const QuotedArgument shown_file = shown(name);
+        if (read == StackedInput::CantRead)
+            fail("ERROR: can't read %s: %s\n", shown_file.text, std::strerror(check->read_error));
         if (read == StackedInput::TooLarge)
-            fail("ERROR: %s: more than %llu bytes, larger than any stacked file\n", shown.text,
+            fail("ERROR: %s: more than %llu bytes, larger than any stacked file\n", shown_file.text,
                  static_cast<unsigned long long>(STACKED_FILE_LIMIT));
+        refuse_a_recording(name, *check);
         return check;
     }
     std::size_t size = 0;
     char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size);
     check_stacked_bytes(bytes, size, bank_address, *check);
     std::free(bytes);
+    refuse_a_recording(name, *check);
     return check;
 }
 
@@ -235,7 +281,8 @@ void write_or_fail(std::FILE* stream, OutBuffer& out)
 {
     if (out.failed) fail("ERROR: can't allocate memory for the report\n");
     if (std::fwrite(out.data, 1, out.size, stream) != out.size || std::fflush(stream) != 0)
-        fail("ERROR: can't write %s\n", stream == stdout ? "standard output" : "standard error");
+        fail("ERROR: can't write %s: %s\n", stream == stdout ? "standard output" : "standard error",
+             std::strerror(errno));
     release(out);
 }
 
@@ -245,23 +292,36 @@ void compare_with_stacked(const DecodedRecording& recording, const CommandLine& 
 {
     StackedCheck* check = checked_stacked_file(options.stk, options.bank_address);
     OutBuffer notes;
-    put_stacked_findings(notes, shown_name(options.stk), check->findings);
+    put_stacked_findings(notes, shown(options.stk).text, check->findings);
     write_or_fail(stderr, notes);
     Message message;
-    if (!check->read) fail("%s\n", check->fault.text);
-    if (!compare_with_table(recording, check->table, message)) fail("%s\n", message.text);
+    if (!check->read) {
+        name_line_message(message, shown(options.stk).text, check->reading.stop_line, check->fault.text);
+        fail("%s\n", message.text);
+    }
+    if (!compare_with_table(recording, check->table, message)) fail_on(options.recording, message);
     std::free(check);
 }
 
 // --check-stk FILE.stk [--bank ADDR]: a line for each finding on standard
-// output, status 1 when there is any.
+// output, status 1 when there is any. A --bank that quorin reads otherwise
+// than it is written is one, the first.
 [[noreturn]] void run_stacked_check(const CommandLine& options)
 {
     StackedCheck* check = checked_stacked_file(options.check_stk, options.bank_address);
-    const bool clean = check->findings.count == 0 && check->findings.dropped == 0;
+    const QuotedArgument name = shown(options.check_stk);
+    Message bank;
+    const bool bank_misread = options.bank != nullptr && bank_reading(options.bank, bank);
+    const bool clean = !bank_misread && check->findings.count == 0 && check->findings.dropped == 0;
     OutBuffer out;
-    if (clean) put_stacked_clean(out, shown_name(options.check_stk), *check, options.bank != nullptr);
-    else put_stacked_findings(out, shown_name(options.check_stk), check->findings);
+    if (bank_misread) {
+        put(out, name.text);
+        put(out, ": ");
+        put(out, bank.text);
+        put(out, "\n");
+    }
+    if (clean) put_stacked_clean(out, name.text, *check, options.bank != nullptr);
+    else put_stacked_findings(out, name.text, check->findings);
     write_or_fail(stdout, out);
     std::free(check);
     std::exit(clean ? 0 : 1);
@@ -294,8 +354,9 @@ void write_all_exports(const CommandLine& options, const ClockImage& image, cons
         asked[count++] = report;
     }
     int failed = 0;
-    const ExportFault fault = write_exports(targets, texts, count, failed);
-    if (fault != ExportFault::None) export_failed(*asked[failed], fault);
+    int error = 0;
+    const ExportFault fault = write_exports(targets, texts, count, failed, error);
+    if (fault != ExportFault::None) export_failed(*asked[failed], fault, error);
     for (Export& file : exports) {
         release(file.text);
         release_target(file.target);
@@ -314,7 +375,9 @@ int main(int argc, char** argv)
     case CommandKind::UsageError: usage_error(why);
     case CommandKind::Run: break;
     }
-    if (options.bank != nullptr && bank_note(options.bank, why)) std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
+    // --check-stk lists it with its findings.
+    if (options.bank != nullptr && options.check_stk == nullptr && bank_note(options.bank, why))
+        std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
     if (options.check_stk != nullptr) {
         // The check reads the stacked file alone: anything else asked for
         // would be silently left undone.
@@ -340,7 +403,8 @@ int main(int argc, char** argv)
         }
     check_outputs(options, exports);
     for (const Export& file : exports)
-        if (file.name != nullptr && file.target.fault != ExportFault::None) export_failed(file, file.target.fault);
+        if (file.name != nullptr && file.target.fault != ExportFault::None)
+            export_failed(file, file.target.fault, file.target.error);
 
     auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
     auto* recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
@@ -350,9 +414,15 @@ int main(int argc, char** argv)
     char* text = read_input(options.recording, RECORDING_LIMIT, "recording", size);
     Message message;
     SRecordLayout layout;
-    if (!read_any_srecord_image(text, size, *image, layout, message)) fail("%s\n", message.text);
+    if (!read_any_srecord_image(text, size, *image, layout, message)) {
+        // A record begins with 'S', no hex digit: no recording looks like this.
+        if (looks_like_stacked_header(text, first_line_length(text, size)))
+            fail("ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s\n",
+                 shown(options.recording).text, quote_argument(options.recording).text);
+        fail_on(options.recording, message);
+    }
     std::free(text);
-    if (!check_recording(*image, *recording, message)) fail("%s\n", message.text);
+    if (!check_recording(*image, *recording, message)) fail_on(options.recording, message);
     if (options.stk != nullptr) compare_with_stacked(*recording, options);
 
     if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
@@ -364,7 +434,7 @@ int main(int argc, char** argv)
         if (options.words) {
             put_word_list(report.text, *recording);
         } else {
-            put_report(report.text, shown_name(options.recording), *recording, &layout);
+            put_report(report.text, shown(options.recording).text, *recording, &layout);
             put_tck_timing(report.text, *recording, options.exports);
         }
         if (report.text.failed) fail("ERROR: can't allocate memory for the report\n");

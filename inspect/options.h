@@ -28,5 +28,9 @@ bool is_plain_hex(const char* text);
 
 // quorin reads any text as BANK_ADDR (a character that is not a hex digit
 // counts as 0, so 2000h reads as 0x20000). For text that is not plain hex,
-// true with a one-line note naming the value read; false for plain hex.
+// true with one line naming the value read ("--bank 2000h is read as ...",
+// a finding of --check-stk); false for plain hex.
+bool bank_reading(const char* text, Message& reading);
+
+// The same line as a note ("note: --bank ..."), for a run that goes on.
 bool bank_note(const char* text, Message& note);

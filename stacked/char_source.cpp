@@ -1,5 +1,7 @@
 #include "char_source.h"
 
+#include <cerrno>
+
 namespace {
 
 // The buffer refilled from the file, within the limit: false at the end of
@@ -12,6 +14,7 @@ bool refill(CharSource& source)
     if (source.room == 0) {
         source.past_limit = std::fgetc(source.file) != EOF;
         source.read_failed = !source.past_limit && std::ferror(source.file) != 0;
+        if (source.read_failed) source.read_error = errno;
         return false;
     }
     const std::size_t want = source.room < source.buffer.size() ? static_cast<std::size_t>(source.room)
@@ -20,6 +23,7 @@ bool refill(CharSource& source)
     source.room -= source.end;
     if (source.end == 0) {
         source.read_failed = std::ferror(source.file) != 0;
+        if (source.read_failed) source.read_error = errno;
         return false;
     }
     return true;
@@ -43,6 +47,7 @@ void open_char_source(CharSource& source, std::FILE* file, std::uint64_t limit)
     source.next = 0;
     source.end = 0;
     source.read_failed = false;
+    source.read_error = 0;
     source.room = limit;
     source.past_limit = false;
 }
@@ -54,6 +59,7 @@ void open_memory_source(CharSource& source, const char* bytes, std::size_t size)
     source.next = 0;
     source.end = size;
     source.read_failed = false;
+    source.read_error = 0;
     source.room = 0;
     source.past_limit = false;
 }

@@ -98,6 +98,7 @@ bool make_findings(StackedCheck& check)
 
 void start_check(StackedCheck& check)
 {
+    check.read_error = 0;
     clear_notes(check.findings);
     mark_table_empty(check.table);
 }
@@ -116,7 +117,8 @@ StackedInput check_stacked_stream(std::FILE* input, std::uint64_t limit, std::ui
 {
     start_check(check);
     InputEnd end = InputEnd::End;
-    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reading, end);
+    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reading, end,
+                                     check.read_error);
     if (end == InputEnd::ReadError) return StackedInput::CantRead;
     if (end == InputEnd::PastLimit) return StackedInput::TooLarge;
     make_findings(check);

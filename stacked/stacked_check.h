@@ -20,6 +20,7 @@ struct StackedCheck {
     int words;
     bool read;              // the reader took the whole file; else `fault` is quorin's message
     Message fault;
+    int read_error;         // StackedInput::CantRead: the system's reason (an errno value)
 };
 
 // True when nothing was found: quorin takes the file and reads every word

@@ -9,6 +9,7 @@ void clear_notes(StackedNotes& notes)
     notes.dropped = 0;
     notes.stop_line = 0;
     notes.stopped_at_mark = false;
+    notes.first_line_length = 0;
 }
 
 void add_note_v(StackedNotes& notes, int line, NoteKind kind, const char* format, std::va_list args)

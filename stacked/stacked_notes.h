@@ -13,6 +13,7 @@
 #include "word_table.h"
 
 constexpr int MAX_STACKED_NOTES = 512;
+constexpr int FIRST_LINE_CAPACITY = 255;  // the longest line the reader reads
 
 enum class NoteKind : std::uint8_t {
     Reading,      // a rule that reads the text otherwise than it looks
@@ -32,6 +33,10 @@ struct StackedNotes {
     std::array<int, WORD_TABLE_SIZE> word_lines;  // the line of each word stored; the rest unset
     int stop_line;  // where the reader stopped at a fault, else 0
     bool stopped_at_mark;  // the fault is the end of a block's lines at a byte 0x1A
+    // The file's first line as read (its line end included, NUL bytes and
+    // all), to tell what kind of file it is; length 0 while none was read.
+    std::array<char, FIRST_LINE_CAPACITY> first_line;
+    int first_line_length;
 };
 
 void clear_notes(StackedNotes& notes);

@@ -2,8 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "char_source.h"
+#include "control_escape.h"
 #include "hex_digits.h"
 #include "hex_field.h"
 #include "stacked_notes.h"
@@ -15,6 +17,7 @@ constexpr int WORD_BYTES = 6;
 constexpr std::int16_t HIGH_TOKEN_LENGTH = 4;
 constexpr std::int16_t LOW_TOKEN_LENGTH = 8;
 constexpr int VALUE_DIGITS = 8;  // of a longer field, the last 8 digits count
+static_assert(FIRST_LINE_CAPACITY == LINE_CAPACITY, "the first line is kept whole");
 
 // Header positions: width code and three tag bytes of 2 characters, then
 // the start address and the byte count of W characters each.
@@ -112,7 +115,9 @@ bool fault(Reader& reader, Message& error, int line, const char* text)
 
 bool read_failure(Reader& reader, Message& error)
 {
-    set_message(error, "ERROR: can't read input file %s", reader.name);
+    char shown[MESSAGE_CAPACITY];
+    escape_controls(reader.name, shown, sizeof shown);
+    set_message(error, "ERROR: can't read input file %s", shown);
     if (reader.notes != nullptr) reader.notes->stop_line = reader.next_line;
     return false;
 }
@@ -180,7 +185,57 @@ const char* text_end(const Line& line)
     return end;
 }
 
-void note_header(Reader& reader, const Line& line, const BlockHeader& header)
+bool is_letter_or_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Hex digits and nothing else from `begin` to `end`, at least one.
+bool all_hex(const char* begin, const char* end)
+{
+    return begin < end && !has_non_digit(begin, end);
+}
+
+// Why a line that looks like a header is read as the header of a block
+// without words, for the causes a hand edit leaves: a UTF-8 byte-order mark
+// ahead of the first line (a Windows editor's default), whitespace ahead of
+// the width code, a letter in the width code. Empty for any other line,
+// which is named by its text.
+void misread_header(const Line& line, bool first, Message& why)
+{
+    why.text[0] = '\0';
+    const char* begin = line.text.data();
+    const char* end = text_end(line);
+    if (first && line.length >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
+        set_message(why,
+                    "a UTF-8 byte-order mark: quorin reads its three bytes as header text; save the file without it");
+        return;
+    }
+    const Quote code = quoted(begin, begin + (line.length < BYTE_FIELD_LENGTH ? line.length : BYTE_FIELD_LENGTH));
+    const unsigned value = parse_hex_field(begin, BYTE_FIELD_LENGTH);
+    if (is_space(*begin) && reads_as_header(skip_space(begin), end)) {
+        set_message(why,
+                    "whitespace before the header: quorin takes the line's first two characters, \"%s\", as its "
+                    "width code, read as 0x%X, so the line is read as the header of a block without words",
+                    code.text, value);
+        return;
+    }
+    // A letter where a digit belongs (X0, ZZ, O0) is a slip; a comment's
+    // mark (; or #) begins text, and an S-record (S0 to S9, then hex digits)
+    // is a line of another file: neither is a header with a bad width code.
+    const bool code_mistyped = line.length >= BYTE_FIELD_LENGTH && is_letter_or_digit(begin[0]) &&
+                               is_letter_or_digit(begin[1]) && has_non_digit(begin, begin + BYTE_FIELD_LENGTH);
+    const bool record = begin[0] == 'S' && begin[1] >= '0' && begin[1] <= '9';
+    const char* rest = begin + BYTE_FIELD_LENGTH;
+    // The tag bytes and two fields of one width: an even count, 8 at least.
+    if (code_mistyped && !record && all_hex(rest, end) && (end - rest) % 2 == 0 && end - rest >= START_ADDRESS_AT)
+        set_message(why,
+                    "the width code \"%s\" is not two hex digits and is read as 0x%X, so the line is read as the "
+                    "header of a block without words",
+                    code.text, value);
+}
+
+void note_header(Reader& reader, const Line& line, const BlockHeader& header, bool first)
 {
     const std::int16_t width = header.width_code >> 2;
     if (is_blank(line)) return;
@@ -192,6 +247,12 @@ void note_header(Reader& reader, const Line& line, const BlockHeader& header)
     field_reading(line, START_ADDRESS_AT + width, width, header.byte_count, "byte count", count_reading);
     const bool plain = width_reading.text[0] == '\0' && start_reading.text[0] == '\0' && count_reading.text[0] == '\0';
     if (width == 0 || (header.byte_count / WORD_BYTES == 0 && !plain)) {
+        Message misread;
+        misread_header(line, first, misread);
+        if (misread.text[0] != '\0') {
+            note(reader, reader.line, NoteKind::Reading, "%s", misread.text);
+            return;
+        }
         // Not a header, though read as one: what it is depends on whether
         // words follow, which the check knows once the file is read.
         note(reader, reader.line, NoteKind::SkippedLine, "%s", quoted(line.text.data(), text_end(line)).text);
@@ -280,7 +341,15 @@ int read_block_header(Reader& reader, BlockHeader& header)
     const std::int16_t width = header.width_code >> 2;
     header.start_address = header_field(line, START_ADDRESS_AT, width);
     header.byte_count = header_field(line, START_ADDRESS_AT + width, width);
-    if (reader.notes != nullptr) note_header(reader, line, header);
+    if (reader.notes != nullptr) {
+        StackedNotes& notes = *reader.notes;
+        const bool first = notes.first_line_length == 0;
+        if (first) {
+            std::memcpy(notes.first_line.data(), line.text.data(), static_cast<std::size_t>(line.length));
+            notes.first_line_length = line.length;
+        }
+        note_header(reader, line, header, first);
+    }
     return 0;
 }
 
@@ -370,6 +439,13 @@ bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, M
 
 } // namespace
 
+bool reads_as_header(const char* begin, const char* end)
+{
+    if (!all_hex(begin, end) || end - begin < BYTE_FIELD_LENGTH) return false;
+    const int width = static_cast<int>(parse_hex_field(begin, BYTE_FIELD_LENGTH)) >> 2;
+    return width > 0 && end - begin >= START_ADDRESS_AT + 2 * width;
+}
+
 bool read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address, WordTable& table,
                        Message& error)
 {
@@ -380,7 +456,7 @@ bool read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_ad
 }
 
 bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
-                         Message& error, StackedNotes& notes, InputEnd& end)
+                         Message& error, StackedNotes& notes, InputEnd& end, int& read_error)
 {
     Reader reader;
     open_char_source(reader.source, input, limit);
@@ -389,6 +465,7 @@ bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t ba
     end = reader.source.read_failed  ? InputEnd::ReadError
           : reader.source.past_limit ? InputEnd::PastLimit
                                      : InputEnd::End;
+    read_error = reader.source.read_error;
     return read;
 }
 

@@ -34,9 +34,15 @@ enum class InputEnd { End, ReadError, PastLimit };
 // it, in memory of a fixed size however long it is, and at most `limit`
 // bytes far. Words, notes and verdict are those of the bytes read; only at
 // InputEnd::End are they the file's. A read error is quorin's message, with
-// an empty file name.
+// an empty file name, and `read_error` the system's reason (an errno value).
 bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
-                         Message& error, StackedNotes& notes, InputEnd& end);
+                         Message& error, StackedNotes& notes, InputEnd& end, int& read_error);
+
+// True when [begin, end) would read as a block header if a line began with
+// it: hex digits only, a width code W of 1 or more, and room for the start
+// address and byte count of W digits each. Told apart from a line of text,
+// a header misread for what comes before it can be named.
+bool reads_as_header(const char* begin, const char* end);
 
 // Test seam: a header line's fields, as the reader reads the first line of
 // `bytes` where a block header is expected.

@@ -153,6 +153,7 @@ TEST(CommandLine, ABankAddressThatIsNotPlainHexGetsANote)
         EXPECT_TRUE(is_plain_hex(plain));
         Message note{};
         EXPECT_FALSE(bank_note(plain, note));
+        EXPECT_FALSE(bank_reading(plain, note));
     }
     // What quorin reads: each character one digit, anything not a hex digit
     // a 0, only the last 8 digits kept, only the first 33 characters read.
@@ -176,6 +177,10 @@ TEST(CommandLine, ABankAddressThatIsNotPlainHexGetsANote)
         std::string shown = text == "20\x1B" ? "20\\x1B" : text.empty() ? "''" : text;
         EXPECT_EQ(std::string(note.text), "note: --bank " + shown + " is read as " + value +
                                               ", as quorin reads BANK_ADDR; plain hex is 2000 or 0x2000");
+        // The same, as a finding of --check-stk.
+        Message reading{};
+        ASSERT_TRUE(bank_reading(text.c_str(), reading));
+        EXPECT_EQ("note: " + std::string(reading.text), note.text);
     }
 }
 

@@ -41,11 +41,83 @@ void expect_failure(const RunResult& run, const std::string& message)
 
 TEST(EndToEnd, WrongArgumentCountPrintsUsage)
 {
-    const std::vector<std::vector<std::string>> calls{{}, {"prog"}, {"prog", "2000", "extra"}};
+    // An option is a single argument that is exactly one: anything else
+    // alone, or beside another argument, is no option.
+    const std::vector<std::vector<std::string>> calls{
+        {}, {"prog"}, {"prog", "2000", "extra"}, {"--verbose"}, {"--HELP"}, {"-help"}, {"--help="},
+        {"--version", "--help", "2000"}, {"-v"}};
     for (const auto& args : calls) {
         TempDir dir;
         expect_failure(run_quorin_binary(dir.path, args), USAGE);
         EXPECT_TRUE(entries(dir.path).empty());
+    }
+}
+
+TEST(EndToEnd, HelpAndVersionGoToStandardOutput)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"--help", USAGE},
+        {"-h", USAGE},
+        {"--version", "quorin " QUORIN_VERSION_TEXT "\n"},
+    };
+    for (const auto& [option, out] : cases) {
+        SCOPED_TRACE(option);
+        TempDir dir;
+        const RunResult run = run_quorin_binary(dir.path, {option});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(entries(dir.path).empty());
+    }
+#ifndef _WIN32
+    TempDir full;
+    const RunResult refused = run_program(full.path, {"sh", "-c", "exec \"$0\" --help > /dev/full", QUORIN_BINARY});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "ERROR: can't write standard output: No space left on device\n");
+#endif
+    // Two arguments are a run, whatever the first: ROOT_NAME "--help".
+    TempDir dir;
+    expect_failure(run_quorin_binary(dir.path, {"--help", "2000"}), "ERROR: Can't open input file --help.stk\n");
+    write_file(dir.file("-h.stk"), TWO_WORDS);
+    EXPECT_EQ(run_quorin_binary(dir.path, {"-h", "20000"}).status, 0);
+    EXPECT_EQ(read_file(dir.file("-h.s0")).size(), 114700u);
+}
+
+// A name's control bytes are escaped as \xNN in every message, so that none
+// reaches the terminal; an ordinary name, UTF-8 included, reads as given.
+TEST(EndToEnd, MessagesEscapeTheControlBytesOfNames)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"bad\x1B[31mred\nline\x07", "bad\\x1B[31mred\\x0Aline\\x07"},
+        {"tab\there", "tab\\x09here"},
+        {"del\x7F", "del\\x7F"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},      // UTF-8 text as it is
+        {"c1 \xC2\x9B""2J", "c1 \\xC2\\x9B2J"},                     // U+009B, a control in UTF-8
+        {"raw \x9B""2J", "raw \\x9B2J"},                             // 0x9B alone, a control to 8-bit terminals
+        {"latin \xE9", "latin \xE9"},                                // not UTF-8, and no control
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& [root, shown] : cases) {
+        SCOPED_TRACE(shown);
+        TempDir dir;
+        expect_failure(run_quorin_binary(dir.path, {root, "2000"}), "ERROR: Can't open input file " + shown + ".stk\n");
+#ifndef _WIN32
+        std::filesystem::create_directory(dir.file(root + ".stk"));
+        expect_failure(run_quorin_binary(dir.path, {root, "2000"}), "ERROR: can't read input file " + shown + ".stk\n");
+        std::filesystem::remove(dir.file(root + ".stk"));
+        std::filesystem::remove(dir.file(root + ".s0"));  // emptied by the run before it failed
+        write_file(dir.file(root + ".stk"), TWO_WORDS);
+        std::filesystem::create_directory(dir.file(root + ".s0"));
+        expect_failure(run_quorin_binary(dir.path, {root, "2000"}), "ERROR: Can't open output file " + shown + ".s0\n");
+        std::filesystem::remove(dir.file(root + ".s0"));
+        ASSERT_EQ(symlink((root + ".stk").c_str(), dir.file(root + ".s0").c_str()), 0);
+        expect_failure(run_quorin_binary(dir.path, {root, "2000"}),
+                       "ERROR: output file " + shown + ".s0 is the input file " + shown + ".stk\n");
+        std::filesystem::remove(dir.file(root + ".s0"));
+        ASSERT_EQ(symlink("/dev/full", dir.file(root + ".s0").c_str()), 0);
+        expect_failure(run_quorin_binary(dir.path, {root, "2000"}),
+                       "ERROR: can't write output file " + shown + ".s0\n");
+#endif
     }
 }
 
@@ -369,7 +441,7 @@ TEST(EndToEnd, RecordingsRewrittenByOtherToolsAreTheSameRecording)
         write_file(dir.file("changed.s0"), text);
         const RunResult changed = inspect(dir.path, {"changed.s0"});
         EXPECT_EQ(changed.status, 1);
-        EXPECT_EQ(changed.err.rfind("ERROR: clock", 0), 0u) << changed.err;
+        EXPECT_EQ(changed.err.rfind("ERROR: changed.s0: clock", 0), 0u) << changed.err;
         EXPECT_EQ(changed.out, "");
     }
     if (tried == 0) GTEST_SKIP() << "neither objcopy nor srec_cat is installed";
@@ -421,7 +493,7 @@ TEST(EndToEnd, CheckOfAStackedFileNamesEachReadingAtItsLine)
                            "cut.stk:3: quorin stops here: ERROR: Premature EOF in input file\n");
     const RunResult stopped_stk = inspect(dir.path, {"--stk", "cut.stk", "--bank", "2000", "prog.s0"});
     EXPECT_EQ(stopped_stk.status, 1);
-    EXPECT_EQ(stopped_stk.err, stopped.out + "ERROR: Premature EOF in input file\n");
+    EXPECT_EQ(stopped_stk.err, stopped.out + "ERROR: cut.stk:3: Premature EOF in input file\n");
 
     // The check reads the stacked file alone.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-stk", "prog.stk", "prog.s0"},

@@ -36,6 +36,9 @@ std::string text_lines(const std::string& bytes)
 
 #ifdef _WIN32
 
+// Far more than any run takes, even under Wine on a busy machine.
+constexpr DWORD RUN_TIME_LIMIT_MS = 60000;
+
 // One argument as the C run-time's command-line parser reads it back:
 // quoted, with backslashes doubled only where they precede a quote.
 std::string quoted_argument(const std::string& arg)
@@ -86,9 +89,15 @@ int run_in(const std::string& dir, const std::vector<std::string>& args, const s
         PROCESS_INFORMATION process{};
         if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &startup,
                            &process)) {
-            WaitForSingleObject(process.hProcess, INFINITE);
-            DWORD code = 0;
-            if (GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
+            // A program that hangs (on a device it should not have opened)
+            // fails its test instead of stopping the suite.
+            if (WaitForSingleObject(process.hProcess, RUN_TIME_LIMIT_MS) == WAIT_TIMEOUT) {
+                TerminateProcess(process.hProcess, 1);
+                WaitForSingleObject(process.hProcess, INFINITE);
+            } else {
+                DWORD code = 0;
+                if (GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
+            }
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
         } else {

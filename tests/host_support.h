@@ -20,7 +20,7 @@ struct TempDir {
 };
 
 struct RunResult {
-    int status;       // the exit status, -1 when the program did not exit
+    int status;       // the exit status, -1 when the program did not exit (on Windows, ended after a minute)
     std::string out;  // standard output; on Windows every CR LF read as LF
     std::string err;  // standard error, the same way
 };

@@ -174,7 +174,7 @@ const FileCase FILE_CASES[] = {
     // An empty pipe on standard input is an empty recording, not a FIFO
     // with no writer.
     {"nothing on standard input", nothing, "printf '' | timeout 10 \"$@\"", {"-"}, 1,
-     "ERROR: line 1: missing; expected 4096 S1 records and the S9 record\n", no_check, As::Us},
+     "ERROR: standard input:1: missing; expected 4096 S1 records and the S9 record\n", no_check, As::Us},
     {"--stk - is standard input", nothing, "cat prog.stk | timeout 10 \"$@\"",
      {"--stk", "-", "--bank", "20000", "--words", "prog.s0"}, 0, "",
      [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
@@ -311,7 +311,8 @@ const FileCase FILE_CASES[] = {
          close(bound_socket(dir + "/s.sock"));
          write_file(dir + "/in.txt", "");
      },
-     "exec timeout 10 \"$@\" 0<>in.txt", {"--svf", "s.sock", "prog.s0"}, 1, "ERROR: can't write output file s.sock\n",
+     "exec timeout 10 \"$@\" 0<>in.txt", {"--svf", "s.sock", "prog.s0"}, 1,
+     "ERROR: can't write output file s.sock: Connection refused\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/in.txt"), ""); }, As::Us},
     {"a new file spelled twice", nothing, PLAIN, {"--svf", "new.svf", "--vcd", "./new.svf", "prog.s0"}, 2,
      "quorin-inspect: two exports name the same file new.svf" + HINT,
@@ -321,7 +322,7 @@ const FileCase FILE_CASES[] = {
      "quorin-inspect: two exports name the same file new.svf" + HINT,
      [](const std::string& dir, const RunResult&) { EXPECT_FALSE(file_exists(dir + "/new.svf")); }, As::Us},
     {"a directory", [](const std::string& dir) { fs::create_directory(dir + "/sub"); }, PLAIN,
-     {"--svf", "sub", "prog.s0"}, 1, "ERROR: can't write output file sub: a directory\n",
+     {"--svf", "sub", "prog.s0"}, 1, "ERROR: can't write output file sub: Is a directory\n",
      [](const std::string& dir, const RunResult&) { EXPECT_TRUE(fs::is_empty(dir + "/sub")); }, As::Us},
     {"a file of mode 600 stays 600",
      [](const std::string& dir) {
@@ -380,7 +381,7 @@ const FileCase FILE_CASES[] = {
          write_mode(dir + "/ro.svf", "old\n", fs::perms(0444));
          fs::permissions(dir, fs::perms(0777));
      },
-     PLAIN, {"--svf", "ro.svf", "prog.s0"}, 1, "ERROR: can't write output file ro.svf: permission denied\n",
+     PLAIN, {"--svf", "ro.svf", "prog.s0"}, 1, "ERROR: can't write output file ro.svf: Permission denied\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/ro.svf"), "old\n"); }, As::Other},
     // No file can be made in the folder, but this one may be written: it is
     // written in place, as cp writes it, and stays its owner's.
@@ -517,15 +518,29 @@ const FileCase FILE_CASES[] = {
      },
      As::Us},
     {"all or nothing", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); }, PLAIN,
-     {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1, "ERROR: can't write output file nodir/x.vcd\n",
+     {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1,
+     "ERROR: can't write output file nodir/x.vcd: No such file or directory\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n"); }, As::Us},
     // The temporary written for keep.svf is removed.
     {"all or nothing, by hidden temporaries", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); },
      "QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec timeout 10 \"$@\"",
-     {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1, "ERROR: can't write output file nodir/x.vcd\n",
+     {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1,
+     "ERROR: can't write output file nodir/x.vcd: No such file or directory\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n"); }, As::Us},
-    {"a file name with control bytes", nothing, PLAIN, {"miss\x1B[1m.s0"}, 1, "ERROR: can't open miss\\x1B[1m.s0\n",
-     no_check, As::Us},
+    // Every failure to write says why, in the system's words.
+    {"a file as a folder", nothing, PLAIN, {"--svf", "prog.s0/x.svf", "prog.s0"}, 1,
+     "ERROR: can't write output file prog.s0/x.svf: Not a directory\n", no_check, As::Us},
+    {"a name of 256 bytes", nothing, PLAIN, {"--svf", std::string(256, 'n'), "prog.s0"}, 1,
+     "ERROR: can't write output file " + std::string(100, 'n') + "...: File name too long\n", no_check, As::Us},
+    {"a file name with control bytes", nothing, PLAIN, {"miss\x1B[1m.s0"}, 1,
+     "ERROR: can't open miss\\x1B[1m.s0: No such file or directory\n", no_check, As::Us},
+    {"a stacked file that is missing", nothing, PLAIN, {"--check-stk", "missing.stk"}, 1,
+     "ERROR: can't open missing.stk: No such file or directory\n", no_check, As::Us},
+    {"a stacked file that may not be read", [](const std::string& dir) {
+         fs::permissions(dir + "/prog.stk", fs::perms(0));
+         fs::permissions(dir, fs::perms(0755));
+     },
+     PLAIN, {"--check-stk", "prog.stk"}, 1, "ERROR: can't open prog.stk: Permission denied\n", no_check, As::Other},
     {"a long --chain with control bytes", nothing, PLAIN,
      {"--chain", "\x1B[2J" + std::string(600, '8') + ",T", "prog.s0"}, 2,
      "quorin-inspect: --chain \\x1B[2J" + std::string(93, '8') + "...: device 1, \"\\x1B[2J" + std::string(93, '8') +
@@ -661,8 +676,9 @@ TEST(InspectHostile, InputsAreBounded)
         {{"/dev/zero"}, "ERROR: /dev/zero: more than 655360 bytes, larger than any recording\n"},
         {{"--stk", "/dev/zero", "--bank", "2000", "prog.s0"},
          "ERROR: /dev/zero: more than 1048576 bytes, larger than any stacked file\n"},
-        {{"folder.s0"}, "ERROR: can't read folder.s0\n"},
-        {{"missing.s0"}, "ERROR: can't open missing.s0\n"},
+        {{"folder.s0"}, "ERROR: can't read folder.s0: Is a directory\n"},
+        {{"--check-stk", "folder.s0"}, "ERROR: can't read folder.s0: Is a directory\n"},
+        {{"missing.s0"}, "ERROR: can't open missing.s0: No such file or directory\n"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args[0]);
@@ -675,7 +691,29 @@ TEST(InspectHostile, InputsAreBounded)
     write_file(recorded.dir.file("long.s0"), std::string(200000, 'S'));
     const RunResult run = inspect(recorded.dir.path, {"long.s0"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ERROR: line 1: \"" + std::string(40, 'S') + "...\" has no line feed; lines end with CR LF or LF\n");
+    EXPECT_EQ(run.err,
+              "ERROR: long.s0:1: \"" + std::string(40, 'S') + "...\" has no line feed; lines end with CR LF or LF\n");
+}
+
+// Memory that runs out is said as such, never as a file that cannot be
+// read: a limit on the address space, swept from where nothing runs to
+// where everything does, meets the 1 MiB buffer that a stacked file from a
+// pipe is read into.
+TEST(InspectHostile, NoMemoryIsNotAReadFailure)
+{
+    TempDir dir;
+    // A sanitized build reserves more address space than any limit here.
+    if (shell(dir.path, "ulimit -v 16000; exec " + INSPECT + " --version").status != 0)
+        GTEST_SKIP() << "does not run in 16 MB of address space";
+    int short_of_memory = 0;
+    for (int kilobytes = 1000; kilobytes <= 16000; kilobytes += 250) {
+        SCOPED_TRACE(kilobytes);
+        const std::string limit = "ulimit -v " + std::to_string(kilobytes) + "; ";
+        const RunResult run = shell(dir.path, limit + "printf '' | exec " + INSPECT + " --check-stk -");
+        EXPECT_EQ(run.err.find("can't read"), std::string::npos) << run.err;
+        short_of_memory += run.err == "ERROR: can't allocate memory to read standard input\n";
+    }
+    EXPECT_GT(short_of_memory, 0);
 }
 
 TEST(InspectHostile, AnExportNeverOverwritesAnInput)
@@ -709,12 +747,14 @@ TEST(InspectHostile, OutputThatCannotBeWrittenIsAFailure)
     Recorded recorded(TWO_WORDS, "20000");
     const std::string keep = recorded.dir.file("keep.svf");
     write_file(keep, "keep\n");
-    const char* const cases[] = {"--words prog.s0", "prog.s0", "--svf keep.svf prog.s0", "--words --vcd keep.svf prog.s0"};
+    const char* const cases[] = {"--words prog.s0", "prog.s0", "--svf keep.svf prog.s0",
+                                 "--words --vcd keep.svf prog.s0", "--svf - prog.s0", "--check-stk prog.stk",
+                                 "--help", "--version"};
     for (const char* args : cases) {
         SCOPED_TRACE(args);
         const RunResult run = shell(recorded.dir.path, INSPECT + " " + args + " > /dev/full");
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "ERROR: can't write standard output\n");
+        EXPECT_EQ(run.err, "ERROR: can't write standard output: No space left on device\n");
         EXPECT_TRUE(read_file(keep) == "keep\n") << "keep.svf was replaced";
     }
     // A pipe whose reader is gone: SIGPIPE ends the run, which removes its
@@ -813,7 +853,7 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         if (c.signal_number == 0) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-            EXPECT_EQ(read_file(dir + "/.err"), "ERROR: can't write output file o.xsvf\n");
+            EXPECT_EQ(read_file(dir + "/.err"), "ERROR: can't write output file o.xsvf: Input/output error\n");
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
         }
@@ -884,7 +924,7 @@ TEST(InspectHostile, AnAppendOnlyFileIsRefused)
     const RunResult run = inspect(recorded.dir.path, {"--svf", "log.svf", "prog.s0"});
     run_program("/", {"chattr", "-a", file});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ERROR: can't write output file log.svf: permission denied\n");
+    EXPECT_EQ(run.err, "ERROR: can't write output file log.svf: Operation not permitted\n");
     EXPECT_EQ(read_file(file), "old\n");
 }
 
@@ -898,7 +938,7 @@ TEST(InspectHostile, AFailedExportLeavesTheOldFileAlone)
     const RunResult run =
         shell(recorded.dir.path, "trap '' XFSZ; ulimit -f 64; exec " + INSPECT + " --vcd old.vcd prog.s0");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ERROR: can't write output file old.vcd\n");
+    EXPECT_EQ(run.err, "ERROR: can't write output file old.vcd: File too large\n");
     EXPECT_EQ(read_file(recorded.dir.file("old.vcd")), "old waveform\n");
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(recorded.dir.path)) files += entry.is_regular_file();

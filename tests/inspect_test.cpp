@@ -3,9 +3,10 @@
 // for its command line.
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "srecord_writer.h"
 #include "walk_support.h"
@@ -61,13 +62,13 @@ TEST(Inspect, ComparesWithTheStackedFileAtTheBankGiven)
     } cases[] = {
         {"20000", 0, ""},
         {"0x20000", 0, ""},
-        {"1FFFF", 1, "ERROR: word 0: bank expected 1, found 0\n"},
+        {"1FFFF", 1, "ERROR: prog.s0: word 0: bank expected 1, found 0\n"},
         {"2000h", 0,
          "quorin-inspect: note: --bank 2000h is read as 0x20000, as quorin reads BANK_ADDR; plain hex is 2000 or "
          "0x2000\n"},
         {"1FFFFh", 1,
          "quorin-inspect: note: --bank 1FFFFh is read as 0x1FFFF0, as quorin reads BANK_ADDR; plain hex is 2000 or "
-         "0x2000\nERROR: word 1: bank expected 0, found 1\n"},
+         "0x2000\nERROR: prog.s0: word 1: bank expected 0, found 1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bank);
@@ -103,9 +104,9 @@ TEST(Inspect, RefusesDamagedRecordings)
         if (c != '\r') lf_only += c;
 
     const std::pair<std::string, std::string> cases[] = {
-        {bad_checksum, "^ERROR: line 10: checksum .., expected ..\n$"},
+        {bad_checksum, "^ERROR: bad.s0:10: checksum .., expected ..\n$"},
         {damaged(good, [](ClockImage& image) { image.bytes[(22 + 38) / 4] ^= 1 << (22 + 38) % 4; }),
-         "^ERROR: clocks 22-307: offset 38 is 1, expected its fixed 0\n$"},
+         "^ERROR: bad.s0: clocks 22-307: offset 38 is 1, expected its fixed 0\n$"},
     };
     for (const auto& [text, pattern] : cases) {
         SCOPED_TRACE(pattern);
@@ -151,7 +152,129 @@ TEST(Inspect, HelpVersionAndUsageErrors)
     }
     run = inspect(dir.path, {"missing.s0"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ERROR: can't open missing.s0\n");
+    EXPECT_EQ(run.err, "ERROR: can't open missing.s0: No such file or directory\n");
+
+    // The usage text fits a terminal of 80 columns, its cursor included.
+    run = inspect(dir.path, {"-h"});
+    std::istringstream lines(run.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_GT(count, 30);
 }
+
+// One line for a file given for the other job, naming the command meant for
+// it, and never for a file that is good for the job it was given for.
+TEST(Inspect, AFileOfTheOtherKindIsNamedForWhatItIs)
+{
+    Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
+    const std::string& dir = recorded.dir.path;
+    write_file(recorded.dir.file("bom.stk"), "\xEF\xBB\xBF" + read_file(EXAMPLES_DIR "/blink.stk"));
+    write_file(recorded.dir.file("lf.s0"), [&] {
+        std::string lf;
+        for (char c : read_file(recorded.dir.file("prog.s0")))
+            if (c != '\r') lf += c;
+        return lf;
+    }());
+    // quorin records its word, whatever its first line looks like.
+    write_file(recorded.dir.file("noted.stk"), "S00600004844521B\n200000000000200000000006\n123456789ABC\n");
+    const std::string recording = "ERROR: prog.s0: this is a recording (S-records), not a stacked file; check it "
+                                  "with quorin-inspect prog.s0\n";
+    const std::string stacked = "this is a stacked file, not a recording; check it with quorin-inspect --check-stk ";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--check-stk", "prog.s0"}, 1, "", recording},
+        {{"--check-stk", "prog.s0", "--bank", "2000"}, 1, "", recording},
+        {{"--check-stk", "lf.s0"}, 1, "",
+         "ERROR: lf.s0: this is a recording (S-records), not a stacked file; check it with quorin-inspect lf.s0\n"},
+        {{"--stk", "prog.s0", "--bank", "2000", "prog.s0"}, 1, "", recording},
+        {{"prog.stk"}, 1, "", "ERROR: prog.stk: " + stacked + "prog.stk\n"},
+        {{"--words", "bom.stk"}, 1, "", "ERROR: bom.stk: " + stacked + "bom.stk\n"},
+        {{"--stk", "prog.stk", "--bank", "2000", "prog.stk"}, 1, "", "ERROR: prog.stk: " + stacked + "prog.stk\n"},
+        {{"--check-stk", "noted.stk"}, 1,
+         "noted.stk:1: read as the header of a block without words: \"S00600004844521B\"\n", ""},
+        {{"--check-stk", "prog.stk"}, 0, "prog.stk: 5 words, each read as its text says\n", ""},
+        {{"--words", "lf.s0"}, 0, "0 0 001FFE 123456789ABC\n1 0 001FFF 0FEDCBA98765\n2 1 002000 000000000001\n"
+                                  "3 1 003000 FFFFFFFFFFFF\n4 1 003001 A5A55A5A0F0F\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 1] + " " + c.args[0]);
+        const RunResult run = inspect(dir, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// A --bank that quorin reads otherwise than it is written is a finding of
+// --check-stk like any other: on standard output, first, status 1.
+TEST(Inspect, ABankThatIsNotPlainHexIsAFindingOfTheCheck)
+{
+    Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
+    write_file(recorded.dir.file("noted.stk"), "200000000000200000000006\n1234 56789ABC x\n");
+    const std::string bank =
+        ": --bank 2000h is read as 0x20000, as quorin reads BANK_ADDR; plain hex is 2000 or 0x2000\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"--check-stk", "prog.stk", "--bank", "2000h"}, 1, "prog.stk" + bank},
+        {{"--check-stk", "noted.stk", "--bank=2000h"}, 1,
+         "noted.stk" + bank + "noted.stk:2: text after the second token is ignored: \"x\"\n"},
+        {{"--check-stk", "prog.stk", "--bank", "0x2000"}, 0,
+         "prog.stk: 5 words (bank 0: 2, bank 1: 3), each read as its text says\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const RunResult run = inspect(recorded.dir.path, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+#ifndef _WIN32
+// A file name's control bytes reach no terminal: escaped in the report's
+// first line, in every line of the check, in the notes of --stk and in
+// every message.
+TEST(Inspect, NamesAreEscapedWhereverTheyArePrinted)
+{
+    Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
+    const std::string raw = "bad\x1B[31mred\nline\x07";
+    const std::string shown = "bad\\x1B[31mred\\x0Aline\\x07";
+    std::filesystem::copy_file(recorded.dir.file("prog.s0"), recorded.dir.file(raw + ".s0"));
+    write_file(recorded.dir.file(raw + ".stk"), read_file(EXAMPLES_DIR "/blink.stk") + "; end\n");
+    const std::string note = shown + ".stk:8: text after the last block, never read as words: \"; end\"\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // its first line
+        std::string err;
+    } cases[] = {
+        {{raw + ".s0"}, 0, shown + ".s0: a well-formed recording, exactly what quorin writes for its words\n", ""},
+        {{"--check-stk", raw + ".stk"}, 1, note, ""},
+        {{"--stk", raw + ".stk", "--bank", "2000", "--words", raw + ".s0"}, 0, "0 0 001FFE 123456789ABC\n", note},
+        {{"--stk", raw + ".stk", "--bank", "1000", "--words", raw + ".s0"}, 1, "",
+         note + "ERROR: " + shown + ".s0: word 0: bank expected 1, found 0\n"},
+        {{"--check-stk", raw + ".s0"}, 1, "",
+         "ERROR: " + shown + ".s0: this is a recording (S-records), not a stacked file; check it with quorin-inspect " +
+             shown + ".s0\n"},
+        {{raw + ".stk"}, 1, "",
+         "ERROR: " + shown + ".stk: this is a stacked file, not a recording; check it with quorin-inspect --check-stk " +
+             shown + ".stk\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const RunResult run = inspect(recorded.dir.path, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+#endif
 
 } // namespace

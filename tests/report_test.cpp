@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "file_kind.h"
+#include "named_message.h"
 #include "recording.h"
 #include "report.h"
 #include "stream_sequencer.h"
@@ -158,6 +160,71 @@ TEST(Report, FirstDifferenceFromTheStackedWords)
         const bool same = compare_with_table(*recording, table_of(c.stacked), message);
         EXPECT_EQ(same, c.message == nullptr);
         if (c.message != nullptr) EXPECT_STREQ(message.text, c.message);
+    }
+}
+
+// Every message names the file: at its line as compilers write it, else as
+// a whole.
+TEST(Report, MessagesNameTheirFile)
+{
+    const struct {
+        const char* verdict;
+        const char* named;
+    } cases[] = {
+        {"ERROR: line 10: checksum BD, expected BC", "ERROR: x.s0:10: checksum BD, expected BC"},
+        {"ERROR: line 4097: missing the S9 record", "ERROR: x.s0:4097: missing the S9 record"},
+        {"ERROR: clocks 905-1190: setup frame carries index 0, expected 1",
+         "ERROR: x.s0: clocks 905-1190: setup frame carries index 0, expected 1"},
+        {"ERROR: word count expected 3, found 2", "ERROR: x.s0: word count expected 3, found 2"},
+        {"ERROR: line one: not a number", "ERROR: x.s0: line one: not a number"},
+        {"ERROR: line 12 has no colon", "ERROR: x.s0: line 12 has no colon"},
+        {"ERROR: line -1: no line", "ERROR: x.s0: line -1: no line"},
+        {"no prefix", "ERROR: x.s0: no prefix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        Message named{};
+        name_message(named, "x.s0", c.verdict);
+        EXPECT_STREQ(named.text, c.named);
+    }
+    Message named{};
+    name_line_message(named, "x.stk", 3, "ERROR: Premature EOF in input file");
+    EXPECT_STREQ(named.text, "ERROR: x.stk:3: Premature EOF in input file");
+    name_line_message(named, "x.stk", 0, "ERROR: no program words in input file");
+    EXPECT_STREQ(named.text, "ERROR: x.stk: no program words in input file");
+}
+
+// What a file's first line says it is; a line that is both or neither is
+// judged as neither.
+TEST(Report, TheFirstLineTellsARecordingFromAStackedFile)
+{
+    const struct {
+        std::string bytes;
+        std::size_t first_line;
+        bool srecord;
+        bool stacked;
+    } cases[] = {
+        {"S00600004844521B\r\nS1...", 16, true, false},
+        {"S9030000FC\n", 10, true, false},
+        {"S1130000f0f0\n", 12, true, false},     // lower-case digits still look like a record
+        {"S9030000F\n", 9, false, false},        // too short for any record
+        {"S1 130000F0F0\n", 13, false, false},
+        {"SA030000FC\n", 10, false, false},
+        {"2000000000001FFE00000012\r\n", 24, false, true},
+        {"2000000000001FFE00000012  \n", 24, false, true},
+        {"\xEF\xBB\xBF" "2000000000001FFE00000012\n", 27, false, true},
+        {"0C000000ABC006", 14, false, true},      // W = 3, no line end
+        {"2000000000001FFE0000001", 23, false, false},  // too short for its width
+        {"0000000000000000000000", 22, false, false},   // W = 0
+        {"; 2000000000001FFE00000012\n", 26, false, false},
+        {"", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::size_t length = first_line_length(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(length, c.first_line);
+        EXPECT_EQ(looks_like_srecord(c.bytes.data(), length), c.srecord);
+        EXPECT_EQ(looks_like_stacked_header(c.bytes.data(), length), c.stacked);
     }
 }
 

@@ -36,7 +36,7 @@ TEST(StackedCheckFiles, ALongStackedFileIsJudgedAsQuorinRecordsIt)
     const RunResult cut = inspect(dir.path, {"--stk", "cut.stk", "--bank", "2000", "prog.s0"});
     EXPECT_EQ(cut.status, 1);
     EXPECT_EQ(cut.err, "cut.stk:10000003: quorin stops here: ERROR: Premature EOF in input file\n"
-                       "ERROR: Premature EOF in input file\n");
+                       "ERROR: cut.stk:10000003: Premature EOF in input file\n");
 }
 
 #ifndef _WIN32

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,6 +70,7 @@ TEST(StackedCheck, FilesReadAsTheirTextSaysHaveNoFindings)
         "24000000000000001000000006\n000000000001\n",     // W = 9, the digit before the last 8 a 0
         "200000000000300000000006  \t\r\n000000000001\n",  // a header's trailing blanks
         "200000000000000000000006\n1234 56",               // short tokens, no line feed
+        "2000000000001ffe0000000c\nabcd ef012345\n0fed\tcba98765\n",  // lower-case digits and tabs read as they look
     };
     for (const std::string& input : clean) {
         SCOPED_TRACE(input);
@@ -157,6 +159,45 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
          "2: address 0x10000000 has more bits than the 24 a frame carries: the word is written at 000000\n"},
         {"a header cut before its byte count", BLOCK + "2000000000000100",
          "4: text after the last block, never read as words: \"2000000000000100\"\n"},
+        // The causes a hand edit leaves, each named.
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + BLOCK,
+         "1: a UTF-8 byte-order mark: quorin reads its three bytes as header text; save the file without it\n"
+         "2: read as the header of a block without words: \"123456789ABC\"\n"
+         "3: the byte count \"65\\x0A\" holds characters that are not hex digits, each read as a 0 digit: 0x650\n"
+         "3: the byte count 0x650 is not a multiple of 6: 269 data lines are read, the last bytes dropped\n"
+         "4: quorin stops here: ERROR: Premature EOF in input file\n"},
+        {"a byte-order mark only at the file's start", BLOCK + "\xEF\xBB\xBF" "200000000000000000000006\n",
+         "4: text after the last block, never read as words: \"\\xEF\\xBB\\xBF200000000000000000000006\"\n"},
+        {"a space before a header", " " + BLOCK,
+         "1: whitespace before the header: quorin takes the line's first two characters, \" 2\", as its width code, "
+         "read as 0x2, so the line is read as the header of a block without words\n"
+         "2: read as the header of a block without words: \"123456789ABC\"\n"
+         "3: the byte count \"65\\x0A\" holds characters that are not hex digits, each read as a 0 digit: 0x650\n"
+         "3: the byte count 0x650 is not a multiple of 6: 269 data lines are read, the last bytes dropped\n"
+         "4: quorin stops here: ERROR: Premature EOF in input file\n"},
+        {"a tab before a header after a block", BLOCK + "\t200000000000400000000006\n",
+         "4: whitespace before the header: quorin takes the line's first two characters, \"\\x092\", as its width "
+         "code, read as 0x2, so the line is read as the header of a block without words\n"},
+        {"a width code X0", "X00000000000000000000006\n" + BLOCK,
+         "1: the width code \"X0\" is not two hex digits and is read as 0x0, so the line is read as the header of a "
+         "block without words\n"},
+        {"a width code 0O, a letter for a digit", BLOCK + "0O0000000000400000000006\n",
+         "4: the width code \"0O\" is not two hex digits and is read as 0x0, so the line is read as the header of a "
+         "block without words\n"},
+        {"a width code ZZ after a block", BLOCK + "ZZ0000000000400000000006\n",
+         "4: the width code \"ZZ\" is not two hex digits and is read as 0x0, so the line is read as the header of a "
+         "block without words\n"},
+        {"a width code 2 and a space", BLOCK + "2 0000000000400000000006\n",
+         "4: the width code \"2 \" holds characters that are not hex digits, each read as a 0 digit: 0x20\n"
+         "5: quorin stops here: ERROR: Premature EOF in input file\n"},
+        {"a comment is text, not a header", BLOCK + "; 00000000000000000006\n#00000000000000000000006\n",
+         "4: text after the last block, never read as words: \"; 00000000000000000006\"\n"
+         "5: text after the last block, never read as words: \"#00000000000000000000006\"\n"},
+        {"an S-record is text, not a header", BLOCK + "S9030000FC\n",
+         "4: text after the last block, never read as words: \"S9030000FC\"\n"},
+        {"a data line with a space before it, read as a header",
+         "200000000000000000000006\n000000000001\n  0000000000AB\n",
+         "3: text after the last block, never read as words: \"  0000000000AB\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,6 +306,7 @@ TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
     EXPECT_EQ(check_stacked_stream(unreadable, NO_READ_LIMIT, 0x2000, *check), StackedInput::CantRead);
     std::fclose(unreadable);
     EXPECT_EQ(check->findings.count, 0);
+    EXPECT_EQ(check->read_error, EBADF);  // the system's reason, for the message
 #endif
 }
 

@@ -52,20 +52,29 @@ TEST(TapStates, AllThirtyTwoTransitionsFollowTheDiagram)
     EXPECT_EQ(checked, 2 * TAP_STATES);
 }
 
-// Five clocks of TMS 1 reach Test-Logic-Reset from any state, and no fewer do.
-TEST(TapStates, FiveClocksOfTmsHighResetFromAnyState)
+// The clocks of TMS 1 that bring each state to Test-Logic-Reset, counted
+// along the diagram above by hand: five from Capture, Shift and Pause of
+// either register, the most any state needs.
+TEST(TapStates, ClocksOfTmsHighToResetFromEachState)
 {
-    int longest = 0;
-    for (int s = 0; s < TAP_STATES; ++s) {
-        TapState state = static_cast<TapState>(s);
-        int clocks = 0;
-        while (state != TapState::TestLogicReset) {
-            state = next_tap_state(state, true);
-            ++clocks;
+    const std::pair<const char*, int> cases[] = {
+        {"Test-Logic-Reset", 0}, {"Run-Test/Idle", 3}, {"Select-DR-Scan", 2}, {"Capture-DR", 5},
+        {"Shift-DR", 5},         {"Exit1-DR", 4},      {"Pause-DR", 5},       {"Exit2-DR", 4},
+        {"Update-DR", 3},        {"Select-IR-Scan", 1}, {"Capture-IR", 5},    {"Shift-IR", 5},
+        {"Exit1-IR", 4},         {"Pause-IR", 5},      {"Exit2-IR", 4},       {"Update-IR", 3},
+    };
+    for (const auto& [name, clocks] : cases) {
+        SCOPED_TRACE(name);
+        int found = 0;
+        for (int s = 0; s < TAP_STATES; ++s) {
+            const auto state = static_cast<TapState>(s);
+            if (std::string(tap_state_name(state)) != name) continue;
+            EXPECT_EQ(clocks_to_reset(state), clocks);
+            ++found;
         }
-        longest = std::max(longest, clocks);
+        EXPECT_EQ(found, 1);
     }
-    EXPECT_EQ(longest, 5);
+    EXPECT_EQ(most_clocks_to_reset(), 5);
 }
 
 } // namespace

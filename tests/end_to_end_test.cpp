@@ -169,14 +169,7 @@ TEST(EndToEnd, BundledExample)
     auto image = std::make_unique<ClockImage>();
     std::string why;
     ASSERT_TRUE(read_records(read_file(dir.file("blink.s0")), *image, why)) << why;
-    const std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> places{
-        {0, {0xF0, 0xF0, 0x60, 0x00, 0xB1, 0x0C}},
-        {74, {0x0F, 0x0D, 0x8F, 0xD0, 0x00, 0x63, 0x18}},
-        {150, {0x0B, 0x0F, 0xB1, 0x0C}},
-        {222, {0x0D, 0x0D, 0x8F, 0x50, 0x0E}},
-    };
-    for (const auto& [first, bytes] : places)
-        for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(image->bytes[first + i], bytes[i]) << first + i;
+    expect_opening_bytes(*image);
 
     // Five words: 0x1FFE and 0x1FFF in bank 0, 0x2000, 0x3000, 0x3001 in bank 1.
     const TestWalk walk = walk_of(*image);

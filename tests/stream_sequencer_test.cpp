@@ -16,21 +16,12 @@ std::unique_ptr<ClockImage> stream_of(const WordTable& table)
     return image;
 }
 
-void expect_bytes(const ClockImage& image, std::size_t first, const std::vector<std::uint8_t>& bytes)
-{
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        EXPECT_EQ(image.bytes[first + i], bytes[i]) << "byte " << first + i;
-}
-
 TEST(StreamSequencer, EveryTableBeginsAlike)
 {
     for (int words : {1, 2, 3, 224}) {
         SCOPED_TRACE(words);
         const auto image = stream_of(table_of(sample_words(words)));
-        expect_bytes(*image, 0, {0xF0, 0xF0, 0x60, 0x00, 0xB1, 0x0C});
-        expect_bytes(*image, 74, {0x0F, 0x0D, 0x8F, 0xD0, 0x00, 0x63, 0x18});
-        expect_bytes(*image, 150, {0x0B, 0x0F, 0xB1, 0x0C});
-        expect_bytes(*image, 222, {0x0D, 0x0D, 0x8F, 0x50, 0x0E});
+        expect_opening_bytes(*image);
     }
 }
 

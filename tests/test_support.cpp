@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "stacked_reader.h"
 
 WordTable read_words(std::string bytes, std::uint32_t bank_address)
@@ -66,4 +68,17 @@ RunResult run_quorin_binary(const std::string& dir, const std::vector<std::strin
     std::vector<std::string> argv{QUORIN_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_program(dir, argv);
+}
+
+void expect_opening_bytes(const ClockImage& image)
+{
+    const std::pair<std::size_t, std::vector<std::uint8_t>> places[] = {
+        {0, {0xF0, 0xF0, 0x60, 0x00, 0xB1, 0x0C}},
+        {74, {0x0F, 0x0D, 0x8F, 0xD0, 0x00, 0x63, 0x18}},
+        {150, {0x0B, 0x0F, 0xB1, 0x0C}},
+        {222, {0x0D, 0x0D, 0x8F, 0x50, 0x0E}},
+    };
+    for (const auto& [first, bytes] : places)
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(image.bytes[first + i], bytes[i]) << "byte " << first + i;
 }

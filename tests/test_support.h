@@ -25,6 +25,14 @@ WordTable table_of(const std::vector<WordEntry>& words);
 // Pseudo-random words with both banks, for tables of any size.
 std::vector<WordEntry> sample_words(int count);
 
+// The bytes every recording of 1 to 224 words holds at these places,
+// worked out by hand from the stream's pieces: the reset, Run-Test/Idle and
+// the first instruction scan (bytes 0-5), the preamble frame's end, the
+// second instruction scan and the first word cycle's start (74-80), the turn
+// between word 0's two data scans (150-153), and the end of its strobe
+// frame (222-226). Checks them, naming each byte that differs.
+void expect_opening_bytes(const ClockImage& image);
+
 // The 286 levels of a frame as '0'/'1', offset 0 first, stated cell by cell.
 std::string expected_frame(const WordEntry& entry, int index, bool strobe);
 

@@ -5,6 +5,7 @@
 #include "argument_quote.h"
 #include "hex_field.h"
 #include "options.h"
+#include "standard_stream.h"
 #include "xsvf_export.h"
 
 namespace {
@@ -85,8 +86,6 @@ CommandKind check_together(CommandLine& line, Message& why)
 }
 
 } // namespace
-
-bool is_standard_stream(const char* name) { return std::strcmp(name, "-") == 0; }
 
 CommandKind parse_command_line(int argc, const char* const* argv, CommandLine& line, Message& why)
 {

@@ -8,10 +8,6 @@
 #include "export_options.h"
 #include "message.h"
 
-// "-" as a file name: standard input for the recording or a stacked file,
-// standard output for an export.
-bool is_standard_stream(const char* name);
-
 enum class CommandKind { Run, Help, Version, UsageError };
 
 struct CommandLine {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command_line.h"
+#include "standard_stream.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -28,6 +28,7 @@
 #include "report.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
+#include "standard_stream.h"
 #include "stacked_check.h"
 #include "svf_export.h"
 #include "timing.h"

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "options.h"
+#include "standard_stream.h"
 
 namespace {
 

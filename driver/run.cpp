@@ -13,6 +13,7 @@
 #include "control_escape.h"
 #include "fail.h"
 #include "hex_field.h"
+#include "named_temporaries.h"
 #include "output_file.h"
 #include "stacked_reader.h"
 #include "stream_sequencer.h"

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "file_identity.h"
+#include "write_all.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -14,36 +17,22 @@
 #include "replace_file.h"
 #endif
 
-#ifdef _WIN32
-
 namespace {
 
-// Hard links and symbolic links alike come to one volume and file index.
-bool same_file(int a, int b)
+// The output open as `fd` is the input however it was named: hard links and
+// symbolic links alike come to one file.
+bool is_the_input(int fd, std::FILE* input)
 {
-    BY_HANDLE_FILE_INFORMATION first;
-    BY_HANDLE_FILE_INFORMATION second;
-    const auto handle = [](int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); };
-    return GetFileInformationByHandle(handle(a), &first) && GetFileInformationByHandle(handle(b), &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
-
-bool write_all(int fd, const char* text, std::size_t size)
-{
-    while (size > 0) {
-        const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-        const int n = _write(fd, text, chunk);
-        if (n <= 0) return false;
-        text += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+#ifdef _WIN32
+    return input != nullptr && same_file(descriptor_id(fd), descriptor_id(_fileno(input)));
+#else
+    return input != nullptr && same_file(descriptor_id(fd), descriptor_id(fileno(input)));
+#endif
 }
 
 } // namespace
 
-void use_named_temporaries() {}
+#ifdef _WIN32
 
 OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
 {
@@ -52,7 +41,7 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
     if (windows_device(name) == WindowsDevice::Other) return OutputOpen::CantOpen;
     const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return OutputOpen::CantOpen;
-    if (input != nullptr && same_file(fd, _fileno(input))) {
+    if (is_the_input(fd, input)) {
         _close(fd);
         return OutputOpen::IsTheInput;
     }
@@ -80,14 +69,6 @@ bool write_output(OutputFile& output, const char* text, std::size_t size)
 
 namespace {
 
-bool same_file(int a, int b)
-{
-    struct stat first;
-    struct stat second;
-    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 // Written from its start, which is where a file just emptied is; flushed,
 // so that a fault the disk reports late still leaves the file empty.
 bool write_in_place(const OutputFile& output, const char* text, std::size_t size)
@@ -101,8 +82,6 @@ bool write_in_place(const OutputFile& output, const char* text, std::size_t size
 
 } // namespace
 
-void use_named_temporaries() { always_name_temporaries(); }
-
 // No O_APPEND, no O_TRUNC: the file is emptied once it is known not to be
 // the input, and a second run's writes never land after this one's. As
 // O_TRUNC would, a regular file is emptied and a device or FIFO is not.
@@ -111,7 +90,7 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
     output = OutputFile{};
     const int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return OutputOpen::CantOpen;
-    if (input != nullptr && same_file(fd, fileno(input))) {
+    if (is_the_input(fd, input)) {
         close(fd);
         return OutputOpen::IsTheInput;
     }

@@ -31,8 +31,3 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output);
 // closed. False when they could not all be written: a file is then left
 // empty, and a device or FIFO keeps what it was given.
 bool write_output(OutputFile& output, const char* text, std::size_t size);
-
-// Test seam: the temporary file always gets a hidden name, so that a test
-// can see what becomes of it (an unnamed one leaves nothing to see). No
-// temporary file is made on Windows.
-void use_named_temporaries();

@@ -11,16 +11,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "temporary_name.h"
+
 namespace {
 
-constexpr char PREFIX[] = ".quorin.";
-constexpr std::size_t PREFIX_LENGTH = sizeof PREFIX - 1;
+constexpr const char* PREFIX = QUORIN_TEMPORARY_PREFIX;
+constexpr std::size_t PREFIX_LENGTH = sizeof QUORIN_TEMPORARY_PREFIX - 1;
 constexpr int ATTEMPTS = 100;
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // What the signal handler reads: set only with the handled signals blocked.
 int hidden_folder = -1;
-char hidden[PREFIX_LENGTH + 24];
+char hidden[TEMPORARY_NAME_CAPACITY];
 volatile sig_atomic_t named = 0;
 bool catching = false;
 
@@ -65,7 +67,7 @@ bool take_name(int folder_fd, bool (*make)(int folder_fd, const char* name, int&
     catch_signals();
     bool made = false;
     for (int attempt = 0; attempt < ATTEMPTS && !made; ++attempt) {
-        std::snprintf(hidden, sizeof hidden, "%s%ld.%d", PREFIX, static_cast<long>(getpid()), attempt);
+        put_temporary_name(hidden, PREFIX, static_cast<long>(getpid()), attempt);
         made = make(folder_fd, hidden, fd);
         if (!made && errno != EEXIST) break;
     }

@@ -21,8 +21,5 @@ bool rename_would_lose(const char* folder, int folder_fd, const char* last, cons
 // errno set.
 bool reserve_room(int fd, std::size_t size);
 
-// Every byte of `bytes` to `fd`, across short writes and interrupted calls.
-bool write_fully(int fd, const char* bytes, std::size_t size);
-
 // The text over the file from its start, the file cut there and flushed.
 bool write_in_place(int fd, const char* bytes, std::size_t size);

@@ -14,10 +14,10 @@
 
 #include "hidden_name.h"
 #include "link_target.h"
+#include "named_temporaries.h"
+#include "write_all.h"
 
 namespace {
-
-bool named_only = false;
 
 #ifdef O_PATH
 // Enough to make files in a folder that may not be listed.
@@ -37,7 +37,7 @@ Temporary make_temporary(int folder_fd)
 {
 #ifdef O_TMPFILE
     // Without /proc the unnamed file could not be given a name.
-    if (!named_only && access("/proc/self/fd", X_OK) == 0) {
+    if (!named_temporaries_only() && access("/proc/self/fd", X_OK) == 0) {
         const int fd = openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) return Temporary{fd, false};
     }
@@ -108,21 +108,21 @@ Replacement replace_in(int folder_fd, const char* last, int fd, const char* text
     return result;
 }
 
-} // namespace
-
-void always_name_temporaries() { named_only = true; }
-
-bool write_all(int fd, const char* text, std::size_t size)
+// The name `name` leads to once every symbolic link at its end is followed,
+// malloc'd: the file is replaced there, and the links stay. nullptr when the
+// file must be written where it is instead: a link that /proc makes for an
+// open file, whose text is no name to replace, a link that cannot be read,
+// too many links, or no memory.
+char* followed_name(const char* name)
 {
-    while (size > 0) {
-        const ssize_t n = write(fd, text, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    char* path = nullptr;
+    int links = 0;
+    if (follow_links(name, path, links) == LinkEnd::Name) return path;
+    std::free(path);
+    return nullptr;
 }
+
+} // namespace
 
 Replacement replace_file(const char* name, int fd, const char* text, std::size_t size)
 {

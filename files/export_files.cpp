@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link_target.h"
+#include "named_temporaries.h"
 #include "temporary_name.h"
+#include "write_all.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -26,8 +29,6 @@
 
 namespace {
 
-bool named_temporaries_only = false;
-
 constexpr int TEMPORARY_ATTEMPTS = 100;
 
 // The system's reason for the fault write_exports returns (an errno value),
@@ -43,8 +44,6 @@ ExportFault failure(ExportFault fault, int error)
 }
 
 } // namespace
-
-void use_named_temporaries() { named_temporaries_only = true; }
 
 #ifdef _WIN32
 
@@ -89,18 +88,6 @@ int errno_of(DWORD error)
     }
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-        const int n = _write(fd, bytes, chunk);
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 ExportFault create_temporary(const ExportTarget& target, Slot& slot)
 {
     if (target.file.known && (GetFileAttributesA(target.path) & FILE_ATTRIBUTE_READONLY) != 0)
@@ -111,7 +98,7 @@ ExportFault create_temporary(const ExportTarget& target, Slot& slot)
     std::memcpy(slot.temporary, target.path, folder);
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && slot.fd < 0; ++attempt) {
         char name[TEMPORARY_NAME_CAPACITY];
-        put_temporary_name(name, _getpid(), attempt);
+        put_temporary_name(name, INSPECT_TEMPORARY_PREFIX, _getpid(), attempt);
         std::memcpy(slot.temporary + folder, name, std::strlen(name) + 1);
         slot.fd = _open(slot.temporary, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (slot.fd < 0 && errno != EEXIST) break;
@@ -185,19 +172,6 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
 namespace {
 
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// The folder of a file export, as a name to open: what precedes its last
-// component, or "." for a bare name (malloc'd).
-char* folder_name(const ExportTarget& target)
-{
-    const std::size_t length = static_cast<std::size_t>(target.last - target.path);
-    auto* folder = static_cast<char*>(std::malloc(length + 2));
-    if (folder == nullptr) return nullptr;
-    if (length == 0) std::memcpy(folder, ".", 2);
-    else std::memcpy(folder, target.path, length);
-    folder[length == 0 ? 1 : length] = '\0';
-    return folder;
-}
 
 // How an output gets its new text.
 enum class Way {
@@ -326,7 +300,7 @@ ExportFault open_in_place(const ExportTarget& target, Slot& slot)
 // right to read it is needed, as cp needs none (a folder of mode 333).
 ExportFault open_folder(const ExportTarget& target, Slot& slot)
 {
-    char* folder = folder_name(target);
+    char* folder = folder_of(target.path);
     if (folder == nullptr) return failure(ExportFault::CantWrite, ENOMEM);
 #ifdef O_PATH
     slot.folder_fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -352,7 +326,7 @@ void remove_dead_runs_files(int folder_fd)
         return;
     }
     while (const dirent* entry = readdir(folder)) {
-        const long pid = temporary_name_pid(entry->d_name);
+        const long pid = temporary_name_pid(entry->d_name, INSPECT_TEMPORARY_PREFIX);
         if (pid == 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         struct stat info;
         if (fstatat(dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
@@ -371,7 +345,7 @@ bool take_hidden_name(char (&name)[TEMPORARY_NAME_CAPACITY], volatile sig_atomic
     hold_signals(saved);
     bool made = false;
     for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && !made; ++attempt) {
-        put_temporary_name(name, static_cast<long>(getpid()), attempt);
+        put_temporary_name(name, INSPECT_TEMPORARY_PREFIX, static_cast<long>(getpid()), attempt);
         made = make(name);
         if (!made && errno != EEXIST) break;
     }
@@ -405,7 +379,7 @@ bool link_unnamed(const Slot& slot, const char* name)
 bool open_new_file(Slot& slot)
 {
 #ifdef O_TMPFILE
-    if (!named_temporaries_only) {
+    if (!named_temporaries_only()) {
         slot.fd = openat(slot.folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         struct stat info;
         if (slot.fd >= 0 && stat(proc_name(slot.fd).text, &info) == 0) return true;
@@ -443,7 +417,7 @@ bool same_owner(int fd, const struct stat& old, bool with_mode)
 
 bool flushed_file(const Slot& slot, const ExportText& text)
 {
-    return write_fully(slot.fd, text.bytes, text.size) && fsync(slot.fd) == 0;
+    return write_all(slot.fd, text.bytes, text.size) && fsync(slot.fd) == 0;
 }
 
 // What a file export needs before anything is replaced: its new text in a
@@ -470,7 +444,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
         close(old_fd);
         return failure(ExportFault::CantWrite, 0);
     }
-    char* folder = folder_name(target);
+    char* folder = folder_of(target.path);
     const bool in_place = folder == nullptr || rename_would_lose(folder, slot.folder_fd, target.last, old);
     std::free(folder);
     if (!in_place && open_new_file(slot)) {
@@ -480,7 +454,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
         if (fchown(slot.fd, old.st_uid, old.st_gid) != 0 || !same_owner(slot.fd, old, false)) {
             drop_new_file(slot);
         } else {
-            const bool written = write_fully(slot.fd, text.bytes, text.size);
+            const bool written = write_all(slot.fd, text.bytes, text.size);
             const int write_error = errno;
             if (written && fchmod(slot.fd, old.st_mode & 07777) == 0 && same_owner(slot.fd, old, true)) {
                 close(old_fd);
@@ -670,7 +644,7 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         // would be opened for writing.
         const bool truncated = targets[i].kind != TargetKind::InPlace || fstat(slots[i].fd, &info) != 0 ||
                                !S_ISREG(info.st_mode) || ftruncate(slots[i].fd, 0) == 0;
-        if (!truncated || !write_fully(slots[i].fd, texts[i].bytes, texts[i].size))
+        if (!truncated || !write_all(slots[i].fd, texts[i].bytes, texts[i].size))
             fault = failure(ExportFault::CantWrite, errno);
     }
     if (fault == ExportFault::None) fault = replace_files(targets, texts, count, failed);

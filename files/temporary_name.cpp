@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr char PREFIX[] = ".quorin-inspect.";
 constexpr long LARGEST_PID = 2147483647;
 
 // The value of the decimal number at `text`, which ends at `end` (the first
@@ -27,17 +26,17 @@ long number_at(const char* text, const char*& end, long largest)
 
 } // namespace
 
-void put_temporary_name(char (&name)[TEMPORARY_NAME_CAPACITY], long pid, int attempt)
+void put_temporary_name(char (&name)[TEMPORARY_NAME_CAPACITY], const char* prefix, long pid, int attempt)
 {
-    std::snprintf(name, sizeof name, "%s%ld.%d", PREFIX, pid, attempt);
+    std::snprintf(name, sizeof name, "%s%ld.%d", prefix, pid, attempt);
 }
 
-long temporary_name_pid(const char* name)
+long temporary_name_pid(const char* name, const char* prefix)
 {
-    const std::size_t prefix = sizeof PREFIX - 1;
-    if (std::strncmp(name, PREFIX, prefix) != 0) return 0;
+    const std::size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0) return 0;
     const char* end = nullptr;
-    const long pid = number_at(name + prefix, end, LARGEST_PID);
+    const long pid = number_at(name + length, end, LARGEST_PID);
     if (pid <= 0 || *end != '.') return 0;
     const char* attempt_end = nullptr;
     if (number_at(end + 1, attempt_end, LARGEST_PID) < 0 || *attempt_end != '\0') return 0;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "write_all.h"
+
 bool rename_would_lose(const char* folder, int folder_fd, const char* last, const struct stat& old)
 {
     if (old.st_nlink > 1) return true;
@@ -39,20 +41,8 @@ bool reserve_room(int fd, std::size_t size)
     return true;
 }
 
-bool write_fully(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool write_in_place(int fd, const char* bytes, std::size_t size)
 {
-    return lseek(fd, 0, SEEK_SET) == 0 && write_fully(fd, bytes, size) &&
+    return lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes, size) &&
            ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link_target.h"
 #include "standard_stream.h"
 
 #ifdef _WIN32
@@ -14,30 +15,9 @@
 #include "windows_names.h"
 #else
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/vfs.h>
-#endif
 #endif
 
 namespace {
-
-bool is_separator(char c)
-{
-#ifdef _WIN32
-    return c == '/' || c == '\\' || c == ':';
-#else
-    return c == '/';
-#endif
-}
-
-// The length of the folder part of `path`, separator included; 0 for a bare
-// name.
-std::size_t folder_length(const char* path)
-{
-    std::size_t length = std::strlen(path);
-    while (length != 0 && !is_separator(path[length - 1])) --length;
-    return length;
-}
 
 #ifdef _WIN32
 
@@ -102,13 +82,6 @@ bool target_is_input(const ExportTarget& target, const char* name)
 #ifdef _WIN32
 
 namespace {
-
-FileId handle_id(HANDLE handle)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return FileId{0, 0, false};
-    return FileId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
-}
 
 // The folder part of a full path name (its separator kept, so that a
 // drive's root stays a folder), opened as a folder.
@@ -175,29 +148,6 @@ void resolve_target(const char* name, ExportTarget& target)
 
 namespace {
 
-char* copy_of(const char* text, std::size_t size)
-{
-    auto* copy = static_cast<char*>(std::malloc(size + 1));
-    if (copy == nullptr) return nullptr;
-    std::memcpy(copy, text, size);
-    copy[size] = '\0';
-    return copy;
-}
-
-// The folder of `path` as a name to open: "." for a bare name.
-char* folder_of(const char* path)
-{
-    const std::size_t length = folder_length(path);
-    return length == 0 ? copy_of(".", 1) : copy_of(path, length);
-}
-
-constexpr int MAX_LINK_HOPS = 40;  // the kernel's own bound on a chain of links
-
-FileId stat_id(const struct stat& info)
-{
-    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
-}
-
 // A file that standard output already writes: an export there is standard
 // output, as if named "-". A terminal or other device is not taken for it,
 // so that --words can still go to the terminal an export is also sent to.
@@ -206,45 +156,6 @@ bool is_standard_output(const struct stat& info)
     struct stat out;
     return !S_ISCHR(info.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == info.st_dev &&
            out.st_ino == info.st_ino;
-}
-
-// A link that /proc makes for an open file (/proc/self/fd/1, which
-// /dev/stdout names): its text is not a name to follow, and the file it
-// reaches is written in place, never replaced.
-bool is_process_link(const char* path)
-{
-#ifdef __linux__
-    constexpr long PROC_SUPER_MAGIC = 0x9fa0;
-    char* folder = folder_of(path);
-    struct statfs info;
-    const bool on_proc = folder != nullptr && statfs(folder, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
-    std::free(folder);
-    return on_proc;
-#else
-    (void)path;
-    return false;
-#endif
-}
-
-// The name that the link `path` points to, taken from the link's folder
-// when it is relative, as the system follows it.
-char* follow_link(const char* path, std::size_t text_size)
-{
-    const std::size_t folder = folder_length(path);
-    auto* next = static_cast<char*>(std::malloc(folder + text_size + 2));
-    if (next == nullptr) return nullptr;
-    const ssize_t size = readlink(path, next + folder, text_size + 1);
-    if (size < 0 || static_cast<std::size_t>(size) > text_size) {
-        std::free(next);
-        return nullptr;
-    }
-    next[folder + static_cast<std::size_t>(size)] = '\0';
-    if (next[folder] == '/') {
-        std::memmove(next, next + folder, static_cast<std::size_t>(size) + 1);
-    } else {
-        std::memcpy(next, path, folder);
-    }
-    return next;
 }
 
 } // namespace
@@ -281,30 +192,22 @@ void resolve_target(const char* name, ExportTarget& target)
         return;
     }
     // Links followed one by one to the name the file has or will have, so
-    // that the file is replaced and the links stay.
-    char* path = copy_of(name, std::strlen(name));
-    for (int hop = 0; path != nullptr; ++hop) {
-        struct stat link;
-        if (lstat(path, &link) != 0) {
-            if (errno == ENOENT && hop > 0) target.fault = ExportFault::DanglingLink;
-            break;
-        }
-        if (!S_ISLNK(link.st_mode)) break;
-        if (hop == MAX_LINK_HOPS) {
-            target.fault = ExportFault::LinkLoop;
-            break;
-        }
-        if (is_process_link(path)) {
-            target.kind = TargetKind::InPlace;
-            break;
-        }
-        char* next = follow_link(path, static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 4096));
-        std::free(path);
-        path = next;
-    }
-    if (path == nullptr) {
+    // that the file is replaced and the links stay. A link that /proc makes
+    // for an open file (/proc/self/fd/1, which /dev/stdout names) has a text
+    // that is no name to follow: the file it reaches is written in place.
+    char* path = nullptr;
+    int links = 0;
+    switch (follow_links(name, path, links)) {
+    case LinkEnd::Name: break;
+    case LinkEnd::NoFile:
+        if (errno == ENOENT && links > 0) target.fault = ExportFault::DanglingLink;
+        break;
+    case LinkEnd::Loop: target.fault = ExportFault::LinkLoop; break;
+    case LinkEnd::ProcessLink: target.kind = TargetKind::InPlace; break;
+    case LinkEnd::Unreadable:
         target.fault = ExportFault::CantWrite;
         target.error = errno;  // of the link that could not be read, or no memory
+        break;
     }
     if (target.fault != ExportFault::None || target.kind == TargetKind::InPlace) {
         std::free(path);

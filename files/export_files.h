@@ -1,8 +1,9 @@
 // How the exports get where they go (export_targets.h), all or nothing.
 // Standard output and a device, FIFO or socket are written in place before
 // anything is replaced. A file is replaced whole: its new text goes to a
-// file of its own in the same folder (unnamed where the system allows it,
-// else under a hidden name, temporary_name.h), flushed, with the old file's
+// file of its own in the same folder (unnamed where the system allows it
+// and named_temporaries.h does not say otherwise, else under a hidden name,
+// temporary_name.h), flushed, with the old file's
 // owner, group and permission bits, and takes the old file's place only when
 // every export of the run is ready. Where a rename could not keep what the
 // file is to its users (an owner or group this process may not give, other
@@ -43,8 +44,3 @@ struct ExportText {
 // blocked: the run's work is done, and a signal that comes now cannot end
 // it with a status that says otherwise.
 ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, int count, int& failed, int& error);
-
-// Test seam: temporary files always get a hidden name, so that a test can
-// see that an interrupted run removes them (with an unnamed one there is
-// nothing left to see).
-void use_named_temporaries();

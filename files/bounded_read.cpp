@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "bounded_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,13 +58,6 @@ ReadResult read_stream(std::FILE* file, std::size_t limit, char*& bytes, std::si
     return finish_read(buffer, got, limit, failed, bytes, size);
 }
 
-FileId handle_id(HANDLE handle)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return FileId{0, 0, false};
-    return FileId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
-}
-
 } // namespace
 
 ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size, int& error)
@@ -85,17 +78,6 @@ ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::
     const ReadResult result = read_stream(file, limit, bytes, size, error);
     std::fclose(file);
     return result;
-}
-
-FileId file_id(const char* name)
-{
-    if (is_standard_stream(name)) return handle_id(GetStdHandle(STD_INPUT_HANDLE));
-    if (windows_device(name) == WindowsDevice::Other) return FileId{0, 0, false};
-    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const FileId id = handle_id(handle);
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    return id;
 }
 
 #else
@@ -154,11 +136,6 @@ ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, s
     return finish_read(buffer, got, limit, failed, bytes, size);
 }
 
-FileId stat_id(const struct stat& info)
-{
-    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), true};
-}
-
 } // namespace
 
 ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size, int& error)
@@ -180,16 +157,4 @@ ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::
     return result;
 }
 
-FileId file_id(const char* name)
-{
-    struct stat info;
-    const int found = is_standard_stream(name) ? fstat(STDIN_FILENO, &info) : stat(name, &info);
-    return found == 0 ? stat_id(info) : FileId{0, 0, false};
-}
-
 #endif
-
-bool same_file(const FileId& a, const FileId& b)
-{
-    return a.known && b.known && a.volume == b.volume && a.index == b.index;
-}

@@ -1,10 +1,11 @@
 // The hidden names a run gives its temporary file in the output's folder:
-// ".quorin.PID.N", short whatever the output's own name (which may already
-// take all that a name may hold). At most one exists per run. While it
-// exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove it before ending the
-// run by that signal (one ignored when the run began stays ignored). SIGKILL
-// or a power cut can leave it behind; the next run in that folder removes
-// every such name whose process is no longer running. POSIX only.
+// ".quorin.PID.N" (temporary_name.h), short whatever the output's own name
+// (which may already take all that a name may hold). At most one exists per
+// run. While it exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove it before
+// ending the run by that signal (one ignored when the run began stays
+// ignored). SIGKILL or a power cut can leave it behind; the next run in that
+// folder removes every such name whose process is no longer running. POSIX
+// only.
 #pragma once
 
 // Removes, from the folder open as `folder_fd`, the hidden names of runs

@@ -5,7 +5,7 @@
 // are one file however they are spelled.
 #pragma once
 
-#include "file_io.h"
+#include "file_identity.h"
 
 enum class TargetKind { StandardOutput, InPlace, Replace };
 

@@ -1,6 +1,6 @@
 // A file's new contents put in place whole: written to a temporary file in
-// the file's own folder (unnamed on Linux, else under a hidden name, see
-// hidden_name.h), given the old file's owner, group and permission bits,
+// the file's own folder (unnamed on Linux unless named_temporaries.h says otherwise, else under a
+// hidden name, see hidden_name.h), given the old file's owner, group and permission bits,
 // flushed to the disk, and only then renamed onto the file's name. The name
 // holds the old file or the new one at every moment, a power cut included;
 // links to the file stay links. POSIX only.
@@ -21,10 +21,3 @@ enum class Replacement {
 // bind-mounted file), a folder where no file can be made, a link that /proc
 // makes for an open file; the caller then writes the text into `fd`.
 Replacement replace_file(const char* name, int fd, const char* text, std::size_t size);
-
-// Every byte of `text` to `fd`, across short writes and interrupted calls.
-bool write_all(int fd, const char* text, std::size_t size);
-
-// Test seam: the temporary file always gets a hidden name, so that a test
-// can see what becomes of it (an unnamed one leaves nothing to see).
-void always_name_temporaries();

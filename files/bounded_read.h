@@ -1,11 +1,9 @@
 // The inspector's inputs: read whole within a bound, so that a device or a
 // huge file can neither hang it nor fill memory, and a FIFO that nobody
-// writes ends the run at once instead of waiting; and which file a name is,
-// however it is spelled.
+// writes ends the run at once instead of waiting.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // DeviceName: on Windows, a port's or the console's name (COM1, aux.stk;
 // windows_names.h), never opened, as opening it waits on the port.
@@ -18,18 +16,3 @@ enum class ReadResult { Read, CantOpen, CantRead, TooLarge, NoWriter, DeviceName
 // and is NoWriter when none is there; one with a writer is read as it writes.
 // At CantOpen and CantRead, `error` is the system's reason (an errno value).
 ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size, int& error);
-
-// A file as the system knows it: device and inode, or volume and file index
-// on Windows; `known` is false when the name leads to no file.
-struct FileId {
-    std::uint64_t volume;
-    std::uint64_t index;
-    bool known;
-};
-
-// The file a name leads to, links followed; "-" is standard input's. A
-// device name on Windows (but NUL) leads to none: it is not opened.
-FileId file_id(const char* name);
-
-// True when both are known and are one file.
-bool same_file(const FileId& a, const FileId& b);

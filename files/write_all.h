@@ -1,0 +1,9 @@
+// Every byte of a text to an open descriptor, the one way both programs
+// write: a write may take less than it was given, or be interrupted by a
+// signal, and neither may lose a byte.
+#pragma once
+
+#include <cstddef>
+
+// False at the first write that fails or writes nothing (errno says why).
+bool write_all(int fd, const char* bytes, std::size_t size);

@@ -1,6 +1,5 @@
 #include "run.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +10,6 @@
 #endif
 
 #include "control_escape.h"
-#include "fail.h"
 #include "hex_field.h"
 #include "named_temporaries.h"
 #include "output_file.h"
@@ -35,13 +33,16 @@ constexpr char USAGE[] =
 #define QUORIN_VERSION "unknown"
 #endif
 
-// ROOT_NAME whole, then the suffix; the zeroed block ends the text.
+constexpr char NO_MEMORY[] = "ERROR: can't allocate memory for bytes array\n";
+
+// ROOT_NAME whole, then the suffix; the zeroed block ends the text. nullptr
+// with no memory.
 char* file_name(const char* root, const char* suffix)
 {
     const std::size_t root_length = std::strlen(root);
     const std::size_t suffix_length = std::strlen(suffix);
     auto* name = static_cast<char*>(std::calloc(root_length + suffix_length + 1, 1));
-    if (name == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
+    if (name == nullptr) return nullptr;
     std::memcpy(name, root, root_length);
     std::memcpy(name + root_length, suffix, suffix_length);
     return name;
@@ -62,22 +63,38 @@ bool is_directory(const char* name)
 
 // A name as quorin's messages print it (control_escape.h): the name itself
 // when nothing in it needs escaping, as for every ordinary name, so that
-// those messages read as they always have.
+// those messages read as they always have. nullptr with no memory.
 const char* shown(const char* name)
 {
     const std::size_t length = escaped_length(name);
     if (length == std::strlen(name)) return name;
     auto* escaped = static_cast<char*>(std::malloc(length + 1));
-    if (escaped == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
+    if (escaped == nullptr) return nullptr;
     escape_controls(name, escaped, length + 1);
     return escaped;
 }
 
-[[noreturn]] void print_and_exit(const char* text)
+void end_with(QuorinEnd& end, int status, std::FILE* stream, const char* format, const char* first = nullptr,
+              const char* second = nullptr)
 {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
-        fail("ERROR: can't write standard output: %s\n", std::strerror(errno));
-    std::exit(0);
+    end.status = status;
+    end.stream = stream;
+    end.format = format;
+    end.first = first;
+    end.second = second;
+}
+
+// A failure whose message names files: with no memory to show a name, the
+// message of no memory instead. A failure leaves what the run holds to the
+// process end.
+void fail_naming(QuorinEnd& end, const char* format, const char* first, const char* second = nullptr)
+{
+    const char* shown_first = shown(first);
+    const char* shown_second = second != nullptr ? shown(second) : nullptr;
+    if (shown_first == nullptr || (second != nullptr && shown_second == nullptr))
+        end_with(end, 1, stderr, NO_MEMORY);
+    else
+        end_with(end, 1, stderr, format, shown_first, shown_second);
 }
 
 } // namespace
@@ -109,57 +126,60 @@ bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank
     return true;
 }
 
-int run_quorin(int argc, char** argv)
+void run_quorin(int argc, char** argv, QuorinEnd& end)
 {
+    end = QuorinEnd{};
     switch (quorin_command(argc, argv)) {
     case QuorinCommand::Run: break;
-    case QuorinCommand::Help: print_and_exit(USAGE);
-    case QuorinCommand::Version: print_and_exit("quorin " QUORIN_VERSION "\n");
-    case QuorinCommand::Usage: fail("%s", USAGE);
+    case QuorinCommand::Help: return end_with(end, 0, stdout, "%s", USAGE);
+    case QuorinCommand::Version: return end_with(end, 0, stdout, "%s", "quorin " QUORIN_VERSION "\n");
+    case QuorinCommand::Usage: return end_with(end, 1, stderr, "%s", USAGE);
     }
     char* input_name = file_name(argv[1], ".stk");
+    if (input_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
     const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_MAX_CHARS);
     char* output_name = file_name(argv[1], ".s0");
+    if (output_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
 
     // A failure leaves all of this to the process end.
     auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
     auto* text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
-    if (image == nullptr || text == nullptr) fail("ERROR: can't allocate memory for bytes array\n");
+    if (image == nullptr || text == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
     WordTable table;
     mark_table_empty(table);
 
-    // Test seam: see output_file.h.
+    // Test seam: see named_temporaries.h.
     if (std::getenv("QUORIN_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
 
 #ifdef _WIN32
     // Opening a port (aux.stk, COM1.stk) waits on it: a name that does not open.
     if (windows_device(input_name) == WindowsDevice::Other)
-        fail("ERROR: Can't open input file %s\n", shown(input_name));
+        return fail_naming(end, "ERROR: Can't open input file %s\n", input_name);
 #endif
     std::FILE* input = std::fopen(input_name, "rb");
-    if (input == nullptr && !is_directory(input_name)) fail("ERROR: Can't open input file %s\n", shown(input_name));
+    if (input == nullptr && !is_directory(input_name))
+        return fail_naming(end, "ERROR: Can't open input file %s\n", input_name);
     // Emptied only once it is known not to be the input: a link from one
     // name to the other must not cost the stacked file.
     OutputFile output;
     switch (open_output(output_name, input, output)) {
     case OutputOpen::Opened: break;
-    case OutputOpen::CantOpen: fail("ERROR: Can't open output file %s\n", shown(output_name));
+    case OutputOpen::CantOpen: return fail_naming(end, "ERROR: Can't open output file %s\n", output_name);
     case OutputOpen::IsTheInput:
-        fail("ERROR: output file %s is the input file %s\n", shown(output_name), shown(input_name));
+        return fail_naming(end, "ERROR: output file %s is the input file %s\n", output_name, input_name);
     }
-    if (input == nullptr) fail("ERROR: can't read input file %s\n", shown(input_name));
+    if (input == nullptr) return fail_naming(end, "ERROR: can't read input file %s\n", input_name);
 
-    Message error;
-    if (!make_recording(input, input_name, bank_address, table, *image, *text, error)) fail("%s\n", error.text);
+    if (!make_recording(input, input_name, bank_address, table, *image, *text, end.verdict))
+        return end_with(end, 1, stderr, "%s\n", end.verdict.text);
 
     // The whole text is made before any of it is written, so that it can be
     // put in place in one step.
     if (!write_output(output, text->chars.data(), text->chars.size()))
-        fail("ERROR: can't write output file %s\n", shown(output_name));
+        return fail_naming(end, "ERROR: can't write output file %s\n", output_name);
     std::fclose(input);
     std::free(text);
     std::free(image);
     std::free(output_name);
     std::free(input_name);
-    return 0;
 }

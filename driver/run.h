@@ -1,8 +1,9 @@
 // The run: `quorin ROOT_NAME BANK_ADDR` reads ROOT_NAME.stk and writes the
-// recording to ROOT_NAME.s0. Every failure ends the process with status 1;
-// run_quorin is the one place that prints a message and ends the process.
-// A name in a message has its control bytes escaped (control_escape.h); an
-// ordinary name is printed as it was given.
+// recording to ROOT_NAME.s0. The run prints nothing and never ends the
+// process: it says what it came to, the exit status and the one text to
+// print, and quorin's main prints it and exits. A name in a message has its
+// control bytes escaped (control_escape.h); an ordinary name is printed as it
+// was given.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,25 @@
 #include "srecord_writer.h"
 #include "word_table.h"
 
-// Returns the exit status of a successful run, 0. `quorin --help` (or -h)
-// prints the usage text on standard output and `quorin --version` the
-// version, each with status 0; any other count of arguments prints the usage
-// text on standard error, status 1.
-int run_quorin(int argc, char** argv);
+// What a run comes to. The text is `format` (one of the run's own, whose
+// every conversion is %s) with `first` and `second`, printed in one call, on
+// `stream`; none when `format` is nullptr. Held where main keeps it: `first`
+// may point into `verdict`.
+struct QuorinEnd {
+    int status = 0;                 // 0 done, 1 failed
+    std::FILE* stream = nullptr;    // stdout or stderr
+    const char* format = nullptr;
+    const char* first = nullptr;
+    const char* second = nullptr;
+    Message verdict;                // a stage's message, when one failed
+};
+
+// Status 0 with nothing to print for a recording made. `quorin --help` (or
+// -h) gives the usage text for standard output and `quorin --version` the
+// version, each with status 0; any other count of arguments gives the usage
+// text for standard error, status 1; and every failure its message for
+// standard error, status 1.
+void run_quorin(int argc, char** argv, QuorinEnd& end);
 
 // What the command line asks for: only a single argument that is exactly
 // --help, -h or --version is an option; two arguments are always a run.

@@ -3,6 +3,7 @@
 // recording, a mismatch with the stacked file or an I/O failure, 2 a usage
 // error.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,21 +17,21 @@
 #endif
 
 #include "argument_quote.h"
+#include "bounded_read.h"
 #include "chain.h"
 #include "command_line.h"
 #include "export_files.h"
-#include "fail.h"
-#include "bounded_read.h"
 #include "file_kind.h"
 #include "named_message.h"
 #include "named_temporaries.h"
 #include "options.h"
+#include "printf_format.h"
 #include "recording.h"
 #include "report.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
-#include "standard_stream.h"
 #include "stacked_check.h"
+#include "standard_stream.h"
 #include "svf_export.h"
 #include "timing.h"
 #include "vcd_export.h"
@@ -97,19 +98,34 @@ constexpr std::size_t RECORDING_LIMIT = 20 * IMAGE_BYTES;
 constexpr std::uint64_t STACKED_FILE_LIMIT = std::uint64_t{1} << 30;
 constexpr std::size_t STACKED_LIMIT = 1u << 20;
 
-// A usage error is one line and a pointer to the usage text, which would
-// push the line itself off a small terminal.
-[[noreturn]] void usage_error(const Message& why)
+// What a run came to, for main to print and end the process with: the exit
+// status, a text for standard output (--help, --version), and a message for
+// standard error, none when empty. At status 2 the message is the one line
+// of a usage error.
+struct Ending {
+    int status = 0;
+    const char* out = nullptr;
+    Message message{};
+};
+
+// Each helper that meets a failure sets the ending and returns false (or
+// nullptr) for its caller to hand back at once.
+bool fail(Ending& end, const char* format, ...) PRINTF_FORMAT(2, 3);
+bool fail(Ending& end, const char* format, ...)
 {
-    std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n", why.text);
-    std::exit(2);
+    end.status = 1;
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(end.message.text, sizeof end.message.text, format, args);
+    va_end(args);
+    return false;
 }
 
-[[noreturn]] void print_and_exit(const char* text)
+bool usage_error(Ending& end, const Message& why)
 {
-    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
-    if (!written) fail("ERROR: can't write standard output: %s\n", std::strerror(errno));
-    std::exit(0);
+    end.status = 2;
+    end.message = why;
+    return false;
 }
 
 // A file as the SVF's comment names it (which escapes it itself).
@@ -120,11 +136,11 @@ const char* shown_name(const char* name) { return is_standard_stream(name) ? "st
 QuotedArgument shown(const char* name) { return quote_argument(shown_name(name)); }
 
 // A verdict on the file `name` (its reader's or its check's), naming it.
-[[noreturn]] void fail_on(const char* name, const Message& verdict)
+bool fail_on(Ending& end, const char* name, const Message& verdict)
 {
-    Message named;
-    name_message(named, shown(name).text, verdict.text);
-    fail("%s\n", named.text);
+    end.status = 1;
+    name_message(end.message, shown(name).text, verdict.text);
+    return false;
 }
 
 struct Export {
@@ -138,7 +154,7 @@ enum ExportIndex { SVF, XSVF, VCD, EXPORT_COUNT };
 // The exports' usage errors (status 2), found before anything is read or
 // written: an export onto an input, two onto one file, standard output
 // asked for twice.
-void check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_COUNT])
+bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_COUNT], Ending& end)
 {
     const char* const inputs[] = {options.recording, options.stk, options.check_stk};
     Message why;
@@ -155,7 +171,7 @@ void check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
                 } else {
                     set_message(why, "the export %s would overwrite an input", name.text);
                 }
-                usage_error(why);
+                return usage_error(end, why);
             }
         for (int j = i + 1; j < EXPORT_COUNT; ++j) {
             if (exports[j].name == nullptr || !same_target(exports[i].target, exports[j].target)) continue;
@@ -163,19 +179,20 @@ void check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
                 set_message(why, "only one export can go to standard output");
             else
                 set_message(why, "two exports name the same file %s", name.text);
-            usage_error(why);
+            return usage_error(end, why);
         }
         if (options.words && exports[i].target.kind == TargetKind::StandardOutput) {
             set_message(why, "--words and the export %s both write standard output", name.text);
-            usage_error(why);
+            return usage_error(end, why);
         }
     }
+    return true;
 }
 
 // `error` is the system's reason, 0 where there is none. Where the fault
 // says more than the system would (a FIFO with no reader is "No such device
 // or address" to it, a dangling link a missing file), the fault's words.
-[[noreturn]] void export_failed(const Export& file, ExportFault fault, int error)
+bool export_failed(const Export& file, ExportFault fault, int error, Ending& end)
 {
     const char* reason = error != 0 ? std::strerror(error) : nullptr;
     switch (fault) {
@@ -191,24 +208,25 @@ void check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
     const char* separator = reason != nullptr ? ": " : "";
     if (reason == nullptr) reason = "";
     if (file.target.kind == TargetKind::StandardOutput)
-        fail("ERROR: can't write standard output%s%s\n", separator, reason);
-    fail("ERROR: can't write output file %s%s%s\n", quote_argument(file.name).text, separator, reason);
+        return fail(end, "ERROR: can't write standard output%s%s", separator, reason);
+    return fail(end, "ERROR: can't write output file %s%s%s", quote_argument(file.name).text, separator, reason);
 }
 
-char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size)
+char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size, Ending& end)
 {
     char* bytes = nullptr;
     const QuotedArgument file = shown(name);
     int error = 0;
     switch (read_bounded(name, limit, bytes, size, error)) {
     case ReadResult::Read: return bytes;
-    case ReadResult::CantOpen: fail("ERROR: can't open %s: %s\n", file.text, std::strerror(error));
-    case ReadResult::CantRead: fail("ERROR: can't read %s: %s\n", file.text, std::strerror(error));
-    case ReadResult::NoWriter: fail("ERROR: can't read %s: a FIFO with no writer\n", file.text);
-    case ReadResult::DeviceName: fail("ERROR: %s: a device name on Windows, not a file\n", file.text);
-    case ReadResult::NoMemory: fail("ERROR: can't allocate memory to read %s\n", file.text);
+    case ReadResult::CantOpen: fail(end, "ERROR: can't open %s: %s", file.text, std::strerror(error)); break;
+    case ReadResult::CantRead: fail(end, "ERROR: can't read %s: %s", file.text, std::strerror(error)); break;
+    case ReadResult::NoWriter: fail(end, "ERROR: can't read %s: a FIFO with no writer", file.text); break;
+    case ReadResult::DeviceName: fail(end, "ERROR: %s: a device name on Windows, not a file", file.text); break;
+    case ReadResult::NoMemory: fail(end, "ERROR: can't allocate memory to read %s", file.text); break;
     case ReadResult::TooLarge:
-        fail("ERROR: %s: more than %zu bytes, larger than any %s\n", file.text, limit, what);
+        fail(end, "ERROR: %s: more than %zu bytes, larger than any %s", file.text, limit, what);
+        break;
     }
     return nullptr;
 }
@@ -243,74 +261,91 @@ std::FILE* open_regular_file(const char* name)
 // A recording given as a stacked file: one line that says so, instead of a
 // finding for each of its records. Only a file in which quorin finds no
 // words is judged by its first line.
-void refuse_a_recording(const char* name, const StackedCheck& check)
+bool refuse_a_recording(const char* name, const StackedCheck& check, Ending& end)
 {
     const StackedNotes& reading = check.reading;
     const std::size_t length = first_line_length(reading.first_line.data(),
                                                  static_cast<std::size_t>(reading.first_line_length));
     if (check.words == 0 && looks_like_srecord(reading.first_line.data(), length))
-        fail("ERROR: %s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s\n",
-             shown(name).text, quote_argument(name).text);
+        return fail(end,
+                    "ERROR: %s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
+                    shown(name).text, quote_argument(name).text);
+    return true;
 }
 
-// A stacked file read as quorin reads it, with the check's findings.
-StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address)
+// A stacked file read as quorin reads it, with the check's findings;
+// nullptr when it cannot be read, or is a recording.
+StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address, Ending& end)
 {
     auto* check = static_cast<StackedCheck*>(std::malloc(sizeof(StackedCheck)));
-    if (check == nullptr) fail("ERROR: can't allocate memory for the stacked file\n");
+    if (check == nullptr) {
+        fail(end, "ERROR: can't allocate memory for the stacked file");
+        return nullptr;
+    }
+    bool read = false;
     std::FILE* file = open_regular_file(name);
     if (file != nullptr) {
-        const StackedInput read = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
+        const StackedInput input = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
         if (file != stdin) std::fclose(file);
         const QuotedArgument shown_file = shown(name);
-        if (read == StackedInput::CantRead)
-            fail("ERROR: can't read %s: %s\n", shown_file.text, std::strerror(check->read_error));
-        if (read == StackedInput::TooLarge)
-            fail("ERROR: %s: more than %llu bytes, larger than any stacked file\n", shown_file.text,
+        if (input == StackedInput::CantRead)
+            fail(end, "ERROR: can't read %s: %s", shown_file.text, std::strerror(check->read_error));
+        else if (input == StackedInput::TooLarge)
+            fail(end, "ERROR: %s: more than %llu bytes, larger than any stacked file", shown_file.text,
                  static_cast<unsigned long long>(STACKED_FILE_LIMIT));
-        refuse_a_recording(name, *check);
-        return check;
+        else
+            read = true;
+    } else {
+        std::size_t size = 0;
+        char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size, end);
+        if (bytes != nullptr) {
+            check_stacked_bytes(bytes, size, bank_address, *check);
+            std::free(bytes);
+            read = true;
+        }
     }
-    std::size_t size = 0;
-    char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size);
-    check_stacked_bytes(bytes, size, bank_address, *check);
-    std::free(bytes);
-    refuse_a_recording(name, *check);
-    return check;
+    if (read && refuse_a_recording(name, *check, end)) return check;
+    std::free(check);
+    return nullptr;
 }
 
-void write_or_fail(std::FILE* stream, OutBuffer& out)
+bool write_or_fail(std::FILE* stream, OutBuffer& out, Ending& end)
 {
-    if (out.failed) fail("ERROR: can't allocate memory for the report\n");
+    if (out.failed) return fail(end, "ERROR: can't allocate memory for the report");
     if (std::fwrite(out.data, 1, out.size, stream) != out.size || std::fflush(stream) != 0)
-        fail("ERROR: can't write %s: %s\n", stream == stdout ? "standard output" : "standard error",
-             std::strerror(errno));
+        return fail(end, "ERROR: can't write %s: %s", stream == stdout ? "standard output" : "standard error",
+                    std::strerror(errno));
     release(out);
+    return true;
 }
 
 // --stk: the check's findings on standard error, then quorin's own verdict
 // on the file and the comparison.
-void compare_with_stacked(const DecodedRecording& recording, const CommandLine& options)
+bool compare_with_stacked(const DecodedRecording& recording, const CommandLine& options, Ending& end)
 {
-    StackedCheck* check = checked_stacked_file(options.stk, options.bank_address);
+    StackedCheck* check = checked_stacked_file(options.stk, options.bank_address, end);
+    if (check == nullptr) return false;
     OutBuffer notes;
     put_stacked_findings(notes, shown(options.stk).text, check->findings);
-    write_or_fail(stderr, notes);
     Message message;
-    if (!check->read) {
-        name_line_message(message, shown(options.stk).text, check->reading.stop_line, check->fault.text);
-        fail("%s\n", message.text);
+    bool same = write_or_fail(stderr, notes, end);
+    if (same && !check->read) {
+        end.status = 1;
+        name_line_message(end.message, shown(options.stk).text, check->reading.stop_line, check->fault.text);
+        same = false;
     }
-    if (!compare_with_table(recording, check->table, message)) fail_on(options.recording, message);
+    if (same && !compare_with_table(recording, check->table, message)) same = fail_on(end, options.recording, message);
     std::free(check);
+    return same;
 }
 
 // --check-stk FILE.stk [--bank ADDR]: a line for each finding on standard
 // output, status 1 when there is any. A --bank that quorin reads otherwise
 // than it is written is one, the first.
-[[noreturn]] void run_stacked_check(const CommandLine& options)
+void run_stacked_check(const CommandLine& options, Ending& end)
 {
-    StackedCheck* check = checked_stacked_file(options.check_stk, options.bank_address);
+    StackedCheck* check = checked_stacked_file(options.check_stk, options.bank_address, end);
+    if (check == nullptr) return;
     const QuotedArgument name = shown(options.check_stk);
     Message bank;
     const bool bank_misread = options.bank != nullptr && bank_reading(options.bank, bank);
@@ -324,17 +359,16 @@ void compare_with_stacked(const DecodedRecording& recording, const CommandLine& 
     }
     if (clean) put_stacked_clean(out, name.text, *check, options.bank != nullptr);
     else put_stacked_findings(out, name.text, check->findings);
-    write_or_fail(stdout, out);
+    if (write_or_fail(stdout, out, end)) end.status = clean ? 0 : 1;
     std::free(check);
-    std::exit(clean ? 0 : 1);
 }
 
 // Every export formatted in memory, then written all or nothing, with
 // `report` (when an export does not have standard output to itself): it
 // goes out before any file is replaced, so that a standard output that
 // fails leaves every file as it was.
-void write_all_exports(const CommandLine& options, const ClockImage& image, const DecodedRecording& recording,
-                       Export (&exports)[EXPORT_COUNT], Export* report)
+bool write_all_exports(const CommandLine& options, const ClockImage& image, const DecodedRecording& recording,
+                       Export (&exports)[EXPORT_COUNT], Export* report, Ending& end)
 {
     if (exports[SVF].name != nullptr) write_svf(recording, shown_name(options.recording), options.exports, exports[SVF].text);
     if (exports[XSVF].name != nullptr) write_xsvf(recording, options.exports, exports[XSVF].text);
@@ -345,7 +379,7 @@ void write_all_exports(const CommandLine& options, const ClockImage& image, cons
     int count = 0;
     for (const Export& file : exports) {
         if (file.name == nullptr) continue;
-        if (file.text.failed) fail("ERROR: can't allocate memory for %s\n", quote_argument(file.name).text);
+        if (file.text.failed) return fail(end, "ERROR: can't allocate memory for %s", quote_argument(file.name).text);
         targets[count] = file.target;
         texts[count] = ExportText{file.text.data, file.text.size};
         asked[count++] = &file;
@@ -358,23 +392,24 @@ void write_all_exports(const CommandLine& options, const ClockImage& image, cons
     int failed = 0;
     int error = 0;
     const ExportFault fault = write_exports(targets, texts, count, failed, error);
-    if (fault != ExportFault::None) export_failed(*asked[failed], fault, error);
+    if (fault != ExportFault::None) return export_failed(*asked[failed], fault, error, end);
     for (Export& file : exports) {
         release(file.text);
         release_target(file.target);
     }
+    return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The run, from the command line to the last export; whatever it comes to
+// is left in `end` for main.
+void run(int argc, char** argv, Ending& end)
 {
     CommandLine options;
     Message why;
     switch (parse_command_line(argc, argv, options, why)) {
-    case CommandKind::Help: print_and_exit(USAGE);
-    case CommandKind::Version: print_and_exit("quorin-inspect " QUORIN_VERSION "\n");
-    case CommandKind::UsageError: usage_error(why);
+    case CommandKind::Help: end.out = USAGE; return;
+    case CommandKind::Version: end.out = "quorin-inspect " QUORIN_VERSION "\n"; return;
+    case CommandKind::UsageError: usage_error(end, why); return;
     case CommandKind::Run: break;
     }
     // --check-stk lists it with its findings.
@@ -388,9 +423,11 @@ int main(int argc, char** argv)
                           options.tck != nullptr || options.words || !options.exports.check_tdo;
         if (more) {
             set_message(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
-            usage_error(why);
+            usage_error(end, why);
+            return;
         }
-        run_stacked_check(options);
+        run_stacked_check(options, end);
+        return;
     }
     // Test seam: lets the tests see that an interrupted run removes its
     // temporary files.
@@ -403,29 +440,40 @@ int main(int argc, char** argv)
             resolve_target(file.name, file.target);
             to_standard_output = to_standard_output || file.target.kind == TargetKind::StandardOutput;
         }
-    check_outputs(options, exports);
+    if (!check_outputs(options, exports, end)) return;
     for (const Export& file : exports)
-        if (file.name != nullptr && file.target.fault != ExportFault::None)
-            export_failed(file, file.target.fault, file.target.error);
+        if (file.name != nullptr && file.target.fault != ExportFault::None) {
+            export_failed(file, file.target.fault, file.target.error, end);
+            return;
+        }
 
     auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
     auto* recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
-    if (image == nullptr || recording == nullptr) fail("ERROR: can't allocate memory for the clock image\n");
+    if (image == nullptr || recording == nullptr) {
+        fail(end, "ERROR: can't allocate memory for the clock image");
+        return;
+    }
 
     std::size_t size = 0;
-    char* text = read_input(options.recording, RECORDING_LIMIT, "recording", size);
+    char* text = read_input(options.recording, RECORDING_LIMIT, "recording", size, end);
+    if (text == nullptr) return;
     Message message;
     SRecordLayout layout;
     if (!read_any_srecord_image(text, size, *image, layout, message)) {
         // A record begins with 'S', no hex digit: no recording looks like this.
         if (looks_like_stacked_header(text, first_line_length(text, size)))
-            fail("ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s\n",
+            fail(end, "ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
                  shown(options.recording).text, quote_argument(options.recording).text);
-        fail_on(options.recording, message);
+        else
+            fail_on(end, options.recording, message);
+        return;
     }
     std::free(text);
-    if (!check_recording(*image, *recording, message)) fail_on(options.recording, message);
-    if (options.stk != nullptr) compare_with_stacked(*recording, options);
+    if (!check_recording(*image, *recording, message)) {
+        fail_on(end, options.recording, message);
+        return;
+    }
+    if (options.stk != nullptr && !compare_with_stacked(*recording, options, end)) return;
 
     if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
         std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
@@ -439,11 +487,36 @@ int main(int argc, char** argv)
             put_report(report.text, shown(options.recording).text, *recording, &layout);
             put_tck_timing(report.text, *recording, options.exports);
         }
-        if (report.text.failed) fail("ERROR: can't allocate memory for the report\n");
+        if (report.text.failed) {
+            fail(end, "ERROR: can't allocate memory for the report");
+            return;
+        }
     }
-    write_all_exports(options, *image, *recording, exports, to_standard_output ? nullptr : &report);
+    if (!write_all_exports(options, *image, *recording, exports, to_standard_output ? nullptr : &report, end)) return;
     release(report.text);
     std::free(recording);
     std::free(image);
-    return 0;
+}
+
+} // namespace
+
+// The one place that prints what the run came to and ends the process with
+// its status.
+int main(int argc, char** argv)
+{
+    Ending end;
+    run(argc, argv, end);
+    if (end.out != nullptr) {
+        if (std::fputs(end.out, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+        std::fprintf(stderr, "ERROR: can't write standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    // A usage error is one line and a pointer to the usage text, which would
+    // push the line itself off a small terminal.
+    if (end.status == 2)
+        std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n",
+                     end.message.text);
+    else if (end.message.text[0] != '\0')
+        std::fprintf(stderr, "%s\n", end.message.text);
+    return end.status;
 }

@@ -54,7 +54,8 @@ TEST(TemporaryName, NothingElseIsARunsName)
         "quorin-inspect.5.0",
         "",
     };
-    for (const char* name : others) EXPECT_EQ(temporary_name_pid(name, INSPECT_TEMPORARY_PREFIX), 0) << '"' << name << '"';
+    for (const char* name : others)
+        EXPECT_EQ(temporary_name_pid(name, INSPECT_TEMPORARY_PREFIX), 0) << '"' << name << '"';
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Drives the stages of a run on arbitrary input: the first 4 bytes give
 // BANK_ADDR (little endian), the rest is the stacked file. The stages return
-// their verdict; none of them may end the process (fail() aborts here).
+// their verdict; none of them ends the process, which only main does.
 // Checked on every input: a failure is one of the tool's messages, one line;
 // a success leaves a table of 1 to 224 words as a prefix and exactly 114,700
 // bytes of well-formed records that carry the image; and the reader asked for

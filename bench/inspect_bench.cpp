@@ -44,8 +44,8 @@ const Sample& sample()
 void BM_ReadRecords(benchmark::State& state)
 {
     auto image = std::make_unique<ClockImage>();
-    Message message{};
-    for (auto _ : state) benchmark::DoNotOptimize(read_srecord_image(sample().records.data(), sample().records.size(), *image, message));
+    SRecordFault fault{};
+    for (auto _ : state) benchmark::DoNotOptimize(read_srecord_image(sample().records.data(), sample().records.size(), *image, fault));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SRECORD_FILE_BYTES));
 }
 BENCHMARK(BM_ReadRecords);

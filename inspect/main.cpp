@@ -143,6 +143,14 @@ bool fail_on(Ending& end, const char* name, const Message& verdict)
     return false;
 }
 
+// A reader's fault on the file `name`, naming the file and the line.
+bool fail_at(Ending& end, const char* name, const SRecordFault& fault)
+{
+    end.status = 1;
+    name_line_message(end.message, shown(name).text, static_cast<int>(fault.line), fault.why.text);
+    return false;
+}
+
 struct Export {
     const char* name;  // nullptr: not asked for
     ExportTarget target;
@@ -457,18 +465,19 @@ void run(int argc, char** argv, Ending& end)
     std::size_t size = 0;
     char* text = read_input(options.recording, RECORDING_LIMIT, "recording", size, end);
     if (text == nullptr) return;
-    Message message;
+    SRecordFault fault;
     SRecordLayout layout;
-    if (!read_any_srecord_image(text, size, *image, layout, message)) {
+    if (!read_any_srecord_image(text, size, *image, layout, fault)) {
         // A record begins with 'S', no hex digit: no recording looks like this.
         if (looks_like_stacked_header(text, first_line_length(text, size)))
             fail(end, "ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
                  shown(options.recording).text, quote_argument(options.recording).text);
         else
-            fail_on(end, options.recording, message);
+            fail_at(end, options.recording, fault);
         return;
     }
     std::free(text);
+    Message message;
     if (!check_recording(*image, *recording, message)) {
         fail_on(end, options.recording, message);
         return;

@@ -6,7 +6,7 @@
 
 #include "message.h"
 
-// A verdict "ERROR: line N: why" (the form of the record readers) as
+// A verdict "ERROR: line N: why" (as fault_message words a reader's fault) as
 // "ERROR: NAME:N: why"; any other "ERROR: why" as "ERROR: NAME: why".
 // `name` goes in as given: quote it first (argument_quote.h).
 void name_message(Message& out, const char* name, const char* verdict);

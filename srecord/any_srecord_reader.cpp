@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hex_digits.h"
+#include "srecord_fault.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
 
@@ -46,21 +47,14 @@ struct Record {
     std::size_t data_bytes;
 };
 
-void quoted_fault(Message& error, std::size_t number, const char* line, std::size_t length, const char* why)
-{
-    char quote[QUOTE_CAPACITY];
-    quote_bytes(line, length, quote);
-    set_message(error, "ERROR: line %zu: \"%s\" %s", number, quote, why);
-}
-
 // One line as a record: type, digits, byte count and checksum. The faults a
 // record of quorin's layout can have are worded as quorin's reader words
 // them.
 bool parse_record(const char* line, std::size_t length, std::size_t number, std::uint8_t (&bytes)[MAX_RECORD_BYTES],
-                  Record& record, Message& error)
+                  Record& record, SRecordFault& error)
 {
     if (length < 2 || line[0] != 'S' || line[1] < FIRST_TYPE || line[1] > LAST_TYPE) {
-        quoted_fault(error, number, line, length, "is not an S-record");
+        set_quoted_fault(error, number, line, length, "is not an S-record");
         return false;
     }
     record.type = line[1] - FIRST_TYPE;
@@ -68,7 +62,7 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
     const std::size_t digit_count = length - TYPE_CHARS;
     const std::size_t count = digit_count / 2;
     if (digit_count % 2 != 0 || count < 1 || count > MAX_RECORD_BYTES) {
-        quoted_fault(error, number, line, length, "is not a whole number of bytes from 1 to 256");
+        set_quoted_fault(error, number, line, length, "is not a whole number of bytes from 1 to 256");
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -77,27 +71,25 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         if (high < 0 || low < 0) {
             char pair[QUOTE_CAPACITY];
             quote_bytes(digits + 2 * i, 2, pair);
-            set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
+            set_fault(error, number, "'%s' is not two upper-case hex digits", pair);
             return false;
         }
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
     const std::size_t address_bytes = RECORD_TYPES[record.type].address_bytes;
     if (bytes[0] != count - 1) {
-        set_message(error, "ERROR: line %zu: byte count %02X, expected %02X", number, bytes[0],
-                    static_cast<unsigned>(count - 1));
+        set_fault(error, number, "byte count %02X, expected %02X", bytes[0], static_cast<unsigned>(count - 1));
         return false;
     }
     if (count < 1 + address_bytes + RECORD_CHECKSUM_BYTES) {
-        set_message(error, "ERROR: line %zu: byte count %02X, too few for an S%d record's %zu address bytes",
-                    number, bytes[0], record.type, address_bytes);
+        set_fault(error, number, "byte count %02X, too few for an S%d record's %zu address bytes", bytes[0],
+                  record.type, address_bytes);
         return false;
     }
     unsigned sum = 0;
     for (std::size_t i = 0; i + 1 < count; ++i) sum += bytes[i];
     if (bytes[count - 1] != checksum_of_sum(sum)) {
-        set_message(error, "ERROR: line %zu: checksum %02X, expected %02X", number, bytes[count - 1],
-                    checksum_of_sum(sum));
+        set_fault(error, number, "checksum %02X, expected %02X", bytes[count - 1], checksum_of_sum(sum));
         return false;
     }
     record.address = 0;
@@ -123,22 +115,21 @@ struct Reading {
 // address, a line lost or doubled. A byte outside the image is the fault of
 // its own record, since every record of quorin's layout lies inside.
 bool take_data(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image, Reading& reading,
-               Message& error)
+               SRecordFault& error)
 {
     SRecordLayout& layout = reading.layout;
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
     if (record.data_bytes > 0 && end > IMAGE_BYTES) {  // a record of no bytes gives none outside
-        set_message(error, "ERROR: line %zu: bytes %X-%llX lie outside the image's 0000-7FFF", number,
-                    record.address, static_cast<unsigned long long>(end - 1));
+        set_fault(error, number, "bytes %X-%llX lie outside the image's 0000-7FFF", record.address,
+                  static_cast<unsigned long long>(end - 1));
         return false;
     }
     reading.record_fault = false;
     for (std::size_t i = 0; i < record.data_bytes; ++i) {
         const std::size_t at = record.address + i;
         if (coverage.line[at] != 0) {
-            set_message(error, "ERROR: line %zu: byte %04zX again, given first on line %u", number, at,
-                        coverage.line[at]);
+            set_fault(error, number, "byte %04zX again, given first on line %u", at, coverage.line[at]);
             return false;
         }
         coverage.line[at] = static_cast<std::uint32_t>(number);
@@ -156,7 +147,7 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
 }
 
 bool take_record(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image,
-                 Reading& reading, Message& error)
+                 Reading& reading, SRecordFault& error)
 {
     SRecordLayout& layout = reading.layout;
     switch (RECORD_TYPES[record.type].kind) {
@@ -164,21 +155,21 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
     case Kind::Data: return take_data(record, number, coverage, image, reading, error);
     case Kind::Count:
         if (record.data_bytes != 0) {
-            set_message(error, "ERROR: line %zu: the S%d count record holds %zu %s after its count, expected none",
-                        number, record.type, record.data_bytes, record.data_bytes == 1 ? "byte" : "bytes");
+            set_fault(error, number, "the S%d count record holds %zu %s after its count, expected none",
+                      record.type, record.data_bytes, record.data_bytes == 1 ? "byte" : "bytes");
             return false;
         }
         if (record.address != static_cast<std::uint32_t>(reading.data_records)) {
-            set_message(error, "ERROR: line %zu: S%d record counts %u data records, but %d come before it", number,
-                        record.type, record.address, reading.data_records);
+            set_fault(error, number, "S%d record counts %u data records, but %d come before it", record.type,
+                      record.address, reading.data_records);
             return false;
         }
         ++layout.counts;
         return true;
     case Kind::End:
         if (record.data_bytes != 0) {
-            set_message(error, "ERROR: line %zu: the S%d end record holds %zu data bytes, expected none", number,
-                        record.type, record.data_bytes);
+            set_fault(error, number, "the S%d end record holds %zu data bytes, expected none", record.type,
+                      record.data_bytes);
             return false;
         }
         layout.end_type = static_cast<char>(FIRST_TYPE + record.type);
@@ -187,12 +178,12 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
         return true;
     case Kind::Reserved: break;
     }
-    set_message(error, "ERROR: line %zu: an S4 record, a type reserved and never written", number);
+    set_fault(error, number, "an S4 record, a type reserved and never written");
     return false;
 }
 
 bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockImage& image, Reading& reading,
-                  Message& error)
+                  SRecordFault& error)
 {
     std::uint8_t bytes[MAX_RECORD_BYTES];
     std::size_t at = 0;
@@ -201,16 +192,15 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
     for (; at < size; ++number) {
         reading.fault_line = number;
         const char* line = text + at;
-        const auto* feed = static_cast<const char*>(std::memchr(line, '\n', size - at));
-        if (feed == nullptr) {
-            quoted_fault(error, number, line, size - at, "has no line feed; lines end with CR LF or LF");
+        std::size_t length = 0;
+        std::size_t next = 0;
+        if (!line_at(text, size, at, length, next)) {
+            set_quoted_fault(error, number, line, size - at, "has no line feed; lines end with CR LF or LF");
             return false;
         }
-        std::size_t length = static_cast<std::size_t>(feed - line);
-        if (length > 0 && line[length - 1] == '\r') --length;
-        at += static_cast<std::size_t>(feed - line) + 1;
+        at = next;
         if (reading.end_line != 0) {
-            set_message(error, "ERROR: line %zu: text after the S%c record", number, reading.layout.end_type);
+            set_fault(error, number, "text after the S%c record", reading.layout.end_type);
             return false;
         }
         Record record;
@@ -221,7 +211,7 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
     reading.fault_line = number;
     reading.record_fault = false;
     if (reading.end_line == 0) {
-        set_message(error, "ERROR: line %zu: missing the end record (S7, S8 or S9)", number);
+        set_fault(error, number, "missing the end record (S7, S8 or S9)");
         return false;
     }
     for (std::size_t first = 0; first < IMAGE_BYTES; ++first) {
@@ -229,24 +219,16 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
         std::size_t last = first;
         while (last + 1 < IMAGE_BYTES && coverage.line[last + 1] == 0) ++last;
         reading.fault_line = reading.end_line;
-        set_message(error, "ERROR: line %zu: no record gives image bytes %04zX-%04zX", reading.end_line, first, last);
+        set_fault(error, reading.end_line, "no record gives image bytes %04zX-%04zX", first, last);
         return false;
     }
     return true;
 }
 
-// The line of quorin's reader's fault, from its message: "ERROR: line N: ...".
-std::size_t line_of(const Message& message)
-{
-    constexpr char PREFIX[] = "ERROR: line ";
-    if (std::strncmp(message.text, PREFIX, sizeof PREFIX - 1) != 0) return 0;
-    return std::strtoul(message.text + sizeof PREFIX - 1, nullptr, 10);
-}
-
 } // namespace
 
 bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& image, SRecordLayout& layout,
-                            Message& error)
+                            SRecordFault& error)
 {
     layout = SRecordLayout{};
     layout.quorin = true;
@@ -254,14 +236,14 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
 
     auto* coverage = static_cast<Coverage*>(std::calloc(1, sizeof(Coverage)));
     if (coverage == nullptr) {
-        set_message(error, "ERROR: can't allocate memory for the records");
+        set_fault(error, 0, "can't allocate memory for the records");
         return false;
     }
     Reading reading{};
     reading.layout.in_address_order = true;
-    reading.quorin_line = line_of(error);
+    reading.quorin_line = error.line;
     image = ClockImage{};
-    Message other;
+    SRecordFault other;
     const bool read = read_records(text, size, *coverage, image, reading, other);
     std::free(coverage);
     if (read) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hex_digits.h"
+#include "srecord_fault.h"
 #include "srecord_format.h"
 #include "srecord_writer.h"
 
@@ -23,13 +24,6 @@ EndLine end_line()
     write_end_record(line.text);
     line.text[END_RECORD_CHARS] = '\0';
     return line;
-}
-
-void quoted_fault(Message& error, std::size_t number, const char* line, std::size_t length, const char* why)
-{
-    char quote[QUOTE_CAPACITY];
-    quote_bytes(line, length, quote);
-    set_message(error, "ERROR: line %zu: \"%s\" %s", number, quote, why);
 }
 
 // The record's bytes after its type, two upper-case digits each. True when
@@ -63,24 +57,22 @@ bool is_data_record_type(const char* line) { return std::memcmp(line, DATA_RECOR
 
 // The fields of a record whose digits are all good.
 bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size_t number, ClockImage& image,
-                       Message& error)
+                       SRecordFault& error)
 {
     const std::uint8_t* data = bytes + 1 + RECORD_ADDRESS_BYTES;
     const std::size_t offset = (number - 1) * RECORD_DATA_BYTES;
     const auto address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
     if (bytes[0] != DATA_RECORD_BYTE_COUNT) {
-        set_message(error, "ERROR: line %zu: byte count %02X, expected %02X", number, bytes[0],
-                    DATA_RECORD_BYTE_COUNT);
+        set_fault(error, number, "byte count %02X, expected %02X", bytes[0], DATA_RECORD_BYTE_COUNT);
         return false;
     }
     if (address != offset) {
-        set_message(error, "ERROR: line %zu: address %04X, expected %04zX", number, address, offset);
+        set_fault(error, number, "address %04X, expected %04zX", address, offset);
         return false;
     }
     const std::uint8_t checksum = record_checksum(bytes[0], address, data, RECORD_DATA_BYTES);
     if (data[RECORD_DATA_BYTES] != checksum) {
-        set_message(error, "ERROR: line %zu: checksum %02X, expected %02X", number, data[RECORD_DATA_BYTES],
-                    checksum);
+        set_fault(error, number, "checksum %02X, expected %02X", data[RECORD_DATA_BYTES], checksum);
         return false;
     }
     std::memcpy(&image.bytes[offset], data, RECORD_DATA_BYTES);
@@ -90,23 +82,23 @@ bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size
 // Why a line is not a data record that quick_data_record takes: its length
 // or type, else its first bad digit. A record that passes both would have
 // been taken, so the first check is the one that names it.
-void explain_data_record(const char* line, std::size_t length, std::size_t number, Message& error)
+void explain_data_record(const char* line, std::size_t length, std::size_t number, SRecordFault& error)
 {
     std::uint8_t bytes[DATA_RECORD_BYTES];
     if (length == DATA_RECORD_CHARS && is_data_record_type(line) && !decode_record_bytes(line + TYPE_CHARS, bytes)) {
         char pair[QUOTE_CAPACITY];
         quote_bytes(line + TYPE_CHARS + 2 * first_bad_pair(line + TYPE_CHARS), 2, pair);
-        set_message(error, "ERROR: line %zu: '%s' is not two upper-case hex digits", number, pair);
+        set_fault(error, number, "'%s' is not two upper-case hex digits", pair);
         return;
     }
-    quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
+    set_quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
 }
 
 // A data record of good digits and its line end, found without searching
 // for the line end: every good data line of a recording is one. For any
 // other line the careful road finds its true end and says what is wrong.
 std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t number, ClockImage& image,
-                              bool& good, Message& error)
+                              bool& good, SRecordFault& error)
 {
     std::size_t advance = 0;
     if (rest > DATA_RECORD_CHARS && line[DATA_RECORD_CHARS] == '\n') advance = DATA_RECORD_CHARS + 1;
@@ -121,7 +113,7 @@ std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t nu
 
 } // namespace
 
-bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, Message& error)
+bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, SRecordFault& error)
 {
     const EndLine end = end_line();
     std::size_t at = 0;
@@ -136,28 +128,27 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, M
                 continue;
             }
         }
-        const auto* feed = static_cast<const char*>(std::memchr(line, '\n', size - at));
-        if (feed == nullptr) {
+        std::size_t length = 0;
+        std::size_t next = 0;
+        if (!line_at(text, size, at, length, next)) {
             const std::size_t rest = size - at;
             if (rest == 0)
-                set_message(error, "ERROR: line %zu: %s", number,
-                            number < LAST_LINE ? "missing; expected 4096 S1 records and the S9 record"
-                                               : "missing the S9 record");
+                set_fault(error, number, "%s",
+                          number < LAST_LINE ? "missing; expected 4096 S1 records and the S9 record"
+                                             : "missing the S9 record");
             else if (number == LAST_LINE && rest == END_RECORD_CHARS && std::memcmp(line, end.text, rest) == 0)
-                set_message(error, "ERROR: line %zu: the S9 record has no line end", number);
+                set_fault(error, number, "the S9 record has no line end");
             else
-                quoted_fault(error, number, line, rest, "has no line feed; lines end with CR LF or LF");
+                set_quoted_fault(error, number, line, rest, "has no line feed; lines end with CR LF or LF");
             return false;
         }
-        std::size_t length = static_cast<std::size_t>(feed - line);
-        if (length > 0 && line[length - 1] == '\r') --length;
-        at += static_cast<std::size_t>(feed - line) + 1;
+        at = next;
 
         if (number == LAST_LINE) {
             if (length != END_RECORD_CHARS || std::memcmp(line, end.text, length) != 0) {
                 char quote[QUOTE_CAPACITY];
                 quote_bytes(line, length, quote);
-                set_message(error, "ERROR: line %zu: \"%s\", expected the S9 record \"%s\"", number, quote, end.text);
+                set_fault(error, number, "\"%s\", expected the S9 record \"%s\"", quote, end.text);
                 return false;
             }
         } else {
@@ -166,7 +157,7 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, M
         }
     }
     if (at != size) {
-        set_message(error, "ERROR: line %zu: text after the S9 record", LAST_LINE + 1);
+        set_fault(error, LAST_LINE + 1, "text after the S9 record");
         return false;
     }
     return true;

@@ -96,8 +96,10 @@ Verdict inspect_bytes(const std::string& text, DecodedRecording& recording)
 {
     const auto image = std::make_unique<ClockImage>();
     Verdict verdict{};
-    verdict.accepted = read_srecord_image(text.data(), text.size(), *image, verdict.message) &&
-                       check_recording(*image, recording, verdict.message);
+    SRecordFault fault{};
+    verdict.accepted = read_srecord_image(text.data(), text.size(), *image, fault);
+    if (!verdict.accepted) fault_message(fault, verdict.message);
+    else verdict.accepted = check_recording(*image, recording, verdict.message);
     return verdict;
 }
 
@@ -213,7 +215,8 @@ TEST(FuzzSeeds, EachOfQuorinsSeedsGivesItsWordsOrItsMessage)
         } else {
             ASSERT_TRUE(made) << error.text;
             const auto decoded = std::make_unique<ClockImage>();
-            ASSERT_TRUE(read_srecord_image(text->chars.data(), text->chars.size(), *decoded, error)) << error.text;
+            SRecordFault fault{};
+            ASSERT_TRUE(read_srecord_image(text->chars.data(), text->chars.size(), *decoded, fault)) << fault.why.text;
             EXPECT_EQ(decoded->bytes, image->bytes);
         }
 

@@ -46,6 +46,27 @@ TEST(SRecord, RecordCarriesItsBytesInUpperCase)
     EXPECT_EQ(line(text_of(*image), 0x1230 / 8), "S10B1230123456789ABCDEF07A\r\n");
 }
 
+// A reader's fault is its line and its words apart: the words never carry the
+// line, and the old message is the two put together.
+TEST(SRecord, AFaultGivesItsLineApartFromItsWords)
+{
+    const auto image = std::make_unique<ClockImage>();
+    std::string text = text_of(*image);
+    text[6 * 28 + 24] = text[6 * 28 + 24] == '0' ? '1' : '0';  // a digit of line 7's checksum
+    SRecordFault fault{};
+    ASSERT_FALSE(read_srecord_image(text.data(), text.size(), *image, fault));
+    EXPECT_EQ(fault.line, 7u);
+    EXPECT_EQ(std::string(fault.why.text).rfind("checksum ", 0), 0u) << fault.why.text;
+    Message message{};
+    fault_message(fault, message);
+    EXPECT_EQ(std::string(message.text), "ERROR: line 7: " + std::string(fault.why.text));
+    SRecordLayout layout{};
+    SRecordFault any{};
+    ASSERT_FALSE(read_any_srecord_image(text.data(), text.size(), *image, layout, any));
+    EXPECT_EQ(any.line, 7u);
+    EXPECT_STREQ(any.why.text, fault.why.text);
+}
+
 TEST(SRecord, EveryRecordChecksAndCarriesItsImageBytes)
 {
     auto image = std::make_unique<ClockImage>();
@@ -140,8 +161,11 @@ std::unique_ptr<ClockImage> sample_image()
 
 std::string any_verdict(const std::string& text, ClockImage& image, SRecordLayout& layout)
 {
+    SRecordFault fault{};
+    if (read_any_srecord_image(text.data(), text.size(), image, layout, fault)) return "";
     Message error{};
-    return read_any_srecord_image(text.data(), text.size(), image, layout, error) ? "" : error.text;
+    fault_message(fault, error);
+    return error.text;
 }
 
 TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
@@ -352,8 +376,11 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     EXPECT_EQ(any_verdict(split, *decoded, layout).rfind("ERROR: line 11: checksum ", 0), 0u);
     // Cut after a data record's CR: no line feed, though the byte past the
     // cut, never the reader's to look at, is one.
+    SRecordFault cut_fault{};
+    EXPECT_FALSE(read_any_srecord_image(own.data(), 99 * LINE + 27, *decoded, layout, cut_fault));
+    EXPECT_EQ(cut_fault.line, 100u);
     Message cut_error{};
-    EXPECT_FALSE(read_any_srecord_image(own.data(), 99 * LINE + 27, *decoded, layout, cut_error));
+    fault_message(cut_fault, cut_error);
     EXPECT_EQ(std::string(cut_error.text),
               "ERROR: line 100: \"" + own.substr(99 * LINE, 26) + "\\x0D\" has no line feed; lines end with CR LF or LF");
     EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("ERROR: line 4062: checksum ", 0), 0u);

@@ -7,8 +7,10 @@
 
 bool read_records(const std::string& text, ClockImage& image, std::string& why)
 {
+    SRecordFault fault{};
+    const bool good = read_srecord_image(text.data(), text.size(), image, fault);
     Message message{};
-    const bool good = read_srecord_image(text.data(), text.size(), image, message);
+    if (!good) fault_message(fault, message);
     why = good ? "" : message.text;
     return good;
 }

@@ -228,7 +228,9 @@ bool inspect(const char* text, std::size_t size, std::uint32_t salt, DecodedReco
 {
     const auto image = std::make_unique<ClockImage>();
     Message message;
-    if (!read_srecord_image(text, size, *image, message)) {
+    SRecordFault fault;
+    if (!read_srecord_image(text, size, *image, fault)) {
+        fault_message(fault, message);
         check_rejection(message, "ERROR: line ");
         return false;
     }

@@ -50,7 +50,7 @@ void check(bool holds, const char* what)
 void check_records(const SRecordText& text, const ClockImage& image)
 {
     const auto decoded = std::make_unique<ClockImage>();
-    Message error;
+    SRecordFault error;
     check(read_srecord_image(text.chars.data(), text.chars.size(), *decoded, error), "well-formed records");
     check(decoded->bytes == image.bytes, "records carry the image");
 }

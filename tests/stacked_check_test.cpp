@@ -121,6 +121,10 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
          "1: text after the byte count is ignored: \"; one word\"\n"},
         {"two words at one address", BLOCK + "2000000000001FFF00000006\n000000000003\n",
          "5: a second word at address 001FFF, the first on line 3: both are written there, this one last\n"},
+        {"two words whose addresses differ only above the 24 bits a frame carries",
+         BLOCK + "2000000001001FFF00000006\n000000000003\n",
+         "5: address 0x1001FFF has more bits than the 24 a frame carries: the word is written at 001FFF\n"
+         "5: a second word at address 001FFF, the first on line 3: both are written there, this one last\n"},
         {"an address wider than a frame", "200000000100000000000006\n000000000001\n",
          "2: address 0x1000000 has more bits than the 24 a frame carries: the word is written at 000000\n"},
         {"text after the last block", BLOCK + "\r\n; end\r\n",

@@ -35,6 +35,19 @@ constexpr char USAGE[] =
 
 constexpr char NO_MEMORY[] = "ERROR: can't allocate memory for bytes array\n";
 
+// What a run holds (its names as given and as shown, the image, the text)
+// is the run's until the process ends, which releases it: a failure's
+// message, printed by main, still names the files. Held here, it stays the
+// process's own to the end.
+struct RunHold {
+    char* names[2];
+    const char* shown[2];
+    int shown_count;
+    ClockImage* image;
+    SRecordText* text;
+};
+RunHold held;
+
 // ROOT_NAME whole, then the suffix; the zeroed block ends the text. nullptr
 // with no memory.
 char* file_name(const char* root, const char* suffix)
@@ -71,6 +84,7 @@ const char* shown(const char* name)
     auto* escaped = static_cast<char*>(std::malloc(length + 1));
     if (escaped == nullptr) return nullptr;
     escape_controls(name, escaped, length + 1);
+    if (held.shown_count < 2) held.shown[held.shown_count++] = escaped;
     return escaped;
 }
 
@@ -135,15 +149,15 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     case QuorinCommand::Version: return end_with(end, 0, stdout, "%s", "quorin " QUORIN_VERSION "\n");
     case QuorinCommand::Usage: return end_with(end, 1, stderr, "%s", USAGE);
     }
-    char* input_name = file_name(argv[1], ".stk");
+    char* input_name = held.names[0] = file_name(argv[1], ".stk");
     if (input_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
     const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_MAX_CHARS);
-    char* output_name = file_name(argv[1], ".s0");
+    char* output_name = held.names[1] = file_name(argv[1], ".s0");
     if (output_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
 
     // A failure leaves all of this to the process end.
-    auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
-    auto* text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
+    auto* image = held.image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
+    auto* text = held.text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
     if (image == nullptr || text == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
     WordTable table;
     mark_table_empty(table);
@@ -182,4 +196,5 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     std::free(image);
     std::free(output_name);
     std::free(input_name);
+    held = RunHold{};
 }

@@ -317,14 +317,18 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
     return nullptr;
 }
 
+// Writes `out` and releases it, whatever comes of the write.
 bool write_or_fail(std::FILE* stream, OutBuffer& out, Ending& end)
 {
-    if (out.failed) return fail(end, "ERROR: can't allocate memory for the report");
-    if (std::fwrite(out.data, 1, out.size, stream) != out.size || std::fflush(stream) != 0)
-        return fail(end, "ERROR: can't write %s: %s", stream == stdout ? "standard output" : "standard error",
-                    std::strerror(errno));
+    const bool written = !out.failed && std::fwrite(out.data, 1, out.size, stream) == out.size &&
+                         std::fflush(stream) == 0;
+    const int error = errno;
+    const bool no_memory = out.failed;
     release(out);
-    return true;
+    if (written) return true;
+    if (no_memory) return fail(end, "ERROR: can't allocate memory for the report");
+    return fail(end, "ERROR: can't write %s: %s", stream == stdout ? "standard output" : "standard error",
+                std::strerror(error));
 }
 
 // --stk: the check's findings on standard error, then quorin's own verdict
@@ -408,6 +412,19 @@ bool write_all_exports(const CommandLine& options, const ClockImage& image, cons
     return true;
 }
 
+// What a run holds (the image, the recording, the text read, the exports
+// and the report) is the run's until the process ends, which releases it:
+// main still prints a failure's message about them. Held here, it stays the
+// process's own to the end.
+struct RunHold {
+    ClockImage* image;
+    DecodedRecording* recording;
+    char* text;
+    Export exports[EXPORT_COUNT];
+    Export report;
+};
+RunHold held;
+
 // The run, from the command line to the last export; whatever it comes to
 // is left in `end` for main.
 void run(int argc, char** argv, Ending& end)
@@ -441,7 +458,10 @@ void run(int argc, char** argv, Ending& end)
     // temporary files.
     if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
 
-    Export exports[EXPORT_COUNT] = {{options.svf, {}, {}}, {options.xsvf, {}, {}}, {options.vcd, {}, {}}};
+    Export (&exports)[EXPORT_COUNT] = held.exports;
+    exports[SVF] = {options.svf, {}, {}};
+    exports[XSVF] = {options.xsvf, {}, {}};
+    exports[VCD] = {options.vcd, {}, {}};
     bool to_standard_output = false;
     for (Export& file : exports)
         if (file.name != nullptr) {
@@ -455,15 +475,15 @@ void run(int argc, char** argv, Ending& end)
             return;
         }
 
-    auto* image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
-    auto* recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
+    auto* image = held.image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
+    auto* recording = held.recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
     if (image == nullptr || recording == nullptr) {
         fail(end, "ERROR: can't allocate memory for the clock image");
         return;
     }
 
     std::size_t size = 0;
-    char* text = read_input(options.recording, RECORDING_LIMIT, "recording", size, end);
+    char* text = held.text = read_input(options.recording, RECORDING_LIMIT, "recording", size, end);
     if (text == nullptr) return;
     SRecordFault fault;
     SRecordLayout layout;
@@ -477,6 +497,7 @@ void run(int argc, char** argv, Ending& end)
         return;
     }
     std::free(text);
+    held.text = nullptr;
     Message message;
     if (!check_recording(*image, *recording, message)) {
         fail_on(end, options.recording, message);
@@ -487,7 +508,8 @@ void run(int argc, char** argv, Ending& end)
     if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
         std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
     // An export on standard output has it to itself.
-    Export report{"-", {}, {}};
+    Export& report = held.report;
+    report = {"-", {}, {}};
     if (!to_standard_output) {
         resolve_target(report.name, report.target);
         if (options.words) {
@@ -503,8 +525,10 @@ void run(int argc, char** argv, Ending& end)
     }
     if (!write_all_exports(options, *image, *recording, exports, to_standard_output ? nullptr : &report, end)) return;
     release(report.text);
+    release_target(report.target);
     std::free(recording);
     std::free(image);
+    held = RunHold{};
 }
 
 } // namespace

@@ -672,8 +672,14 @@ TEST(InspectHostile, InputsAreBounded)
 {
     Recorded recorded(TWO_WORDS, "20000");
     std::filesystem::create_directory(recorded.dir.file("folder.s0"));
+    // A recording of the bound's bytes is read, and refused for what it
+    // holds; one byte more is not read.
+    write_file(recorded.dir.file("at.s0"), std::string(655360, 'x'));
+    write_file(recorded.dir.file("over.s0"), std::string(655361, 'x'));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"/dev/zero"}, "ERROR: /dev/zero: more than 655360 bytes, larger than any recording\n"},
+        {{"at.s0"}, "ERROR: at.s0:1: \"" + std::string(40, 'x') + "...\" has no line feed; lines end with CR LF or LF\n"},
+        {{"over.s0"}, "ERROR: over.s0: more than 655360 bytes, larger than any recording\n"},
         {{"--stk", "/dev/zero", "--bank", "2000", "prog.s0"},
          "ERROR: /dev/zero: more than 1048576 bytes, larger than any stacked file\n"},
         {{"folder.s0"}, "ERROR: can't read folder.s0: Is a directory\n"},

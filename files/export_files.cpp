@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dead_runs.h"
 #include "link_target.h"
 #include "named_temporaries.h"
 #include "temporary_name.h"
@@ -318,21 +319,12 @@ ExportFault open_folder(const ExportTarget& target, Slot& slot)
 // may not be read is left alone, as nothing in it can be listed.
 void remove_dead_runs_files(int folder_fd)
 {
-    const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* folder = fdopendir(fd);
-    if (folder == nullptr) {
-        close(fd);
-        return;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        const long pid = temporary_name_pid(entry->d_name, INSPECT_TEMPORARY_PREFIX);
-        if (pid == 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    remove_dead_runs_entries(folder_fd, [](int folder, const char* name) {
+        const long pid = temporary_name_pid(name, INSPECT_TEMPORARY_PREFIX);
+        if (pid == 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
         struct stat info;
-        if (fstatat(dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            unlinkat(dirfd(folder), entry->d_name, 0);
-    }
-    closedir(folder);
+        return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    });
 }
 
 // Finds a free hidden name in the folder for `make` (which creates or

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dead_runs.h"
 #include "temporary_name.h"
 
 namespace {
@@ -105,18 +106,10 @@ bool running(long pid)
 
 void remove_dead_runs_names(int folder_fd)
 {
-    const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
-    DIR* folder = fdopendir(listing);
-    if (folder == nullptr) {
-        close(listing);
-        return;
-    }
-    while (const dirent* entry = readdir(folder)) {
-        const long pid = pid_in(entry->d_name);
-        if (pid > 0 && !running(pid)) unlinkat(folder_fd, entry->d_name, 0);
-    }
-    closedir(folder);
+    remove_dead_runs_entries(folder_fd, [](int, const char* name) {
+        const long pid = pid_in(name);
+        return pid > 0 && !running(pid);
+    });
 }
 
 int create_hidden_file(int folder_fd)

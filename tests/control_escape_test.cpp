@@ -30,6 +30,7 @@ const EscapeCase ESCAPE_CASES[] = {
     {"Latin-1 text, not UTF-8", "caf\xE9", "caf\xE9"},
     {"an overlong form hides no control", "\xC0\x9B", "\xC0\\x9B"},
     {"a surrogate is no character", "\xED\xA0\x80", "\xED\xA0\\x80"},
+    {"U+10FFFF, the last character", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
     {"past U+10FFFF", "\xF4\x90\x80\x80", "\xF4\\x90\\x80\\x80"},
     {"a character cut at the end", "\xE2\x82", "\xE2\\x82"},
 };

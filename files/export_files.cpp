@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "in_place_file.h"
+#include "run_signals.h"
 #endif
 
 namespace {
@@ -172,8 +173,6 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
 
 namespace {
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
 // How an output gets its new text.
 enum class Way {
     Stream,     // standard output, a device, FIFO or socket: written in place before anything is replaced
@@ -214,44 +213,19 @@ extern "C" void on_signal(int number)
     raise(number);
 }
 
-sigset_t handled_set()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int number : HANDLED_SIGNALS) sigaddset(&set, number);
-    return set;
-}
-
-// A signal that was ignored when the run began (nohup) stays ignored.
-void catch_signals()
-{
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int number : HANDLED_SIGNALS) {
-        struct sigaction old {};
-        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
-    }
-}
+void catch_signals() { catch_run_signals(on_signal); }
 
 // Holds the handled signals back; `saved` keeps what was blocked before, so
 // that letting them through again never unblocks what a caller holds.
 void hold_signals(sigset_t& saved)
 {
-    const sigset_t set = handled_set();
+    const sigset_t set = run_signal_set();
     sigprocmask(SIG_BLOCK, &set, &saved);
 }
 
 void restore_signals(const sigset_t& saved) { sigprocmask(SIG_SETMASK, &saved, nullptr); }
 
-bool handled_signal_pending()
-{
-    sigset_t pending;
-    if (sigpending(&pending) != 0) return false;
-    for (int number : HANDLED_SIGNALS)
-        if (sigismember(&pending, number) == 1) return true;
-    return false;
-}
+bool handled_signal_pending() { return run_signal_pending(); }
 
 ExportFault fault_of(int error)
 {

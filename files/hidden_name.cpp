@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dead_runs.h"
+#include "run_signals.h"
 #include "temporary_name.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* PREFIX = QUORIN_TEMPORARY_PREFIX;
 constexpr std::size_t PREFIX_LENGTH = sizeof QUORIN_TEMPORARY_PREFIX - 1;
 constexpr int ATTEMPTS = 100;
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // What the signal handler reads: set only with the handled signals blocked.
 int hidden_folder = -1;
@@ -41,20 +41,12 @@ void catch_signals()
 {
     if (catching) return;
     catching = true;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int number : HANDLED_SIGNALS) {
-        struct sigaction old {};
-        if (sigaction(number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
-    }
+    catch_run_signals(on_signal);
 }
 
 void block_signals(bool block)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int number : HANDLED_SIGNALS) sigaddset(&set, number);
+    const sigset_t set = run_signal_set();
     const int saved = errno;
     sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
     errno = saved;

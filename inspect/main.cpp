@@ -271,10 +271,10 @@ std::FILE* open_regular_file(const char* name)
 // words is judged by its first line.
 bool refuse_a_recording(const char* name, const StackedCheck& check, Ending& end)
 {
-    const StackedNotes& reading = check.reading;
-    const std::size_t length = first_line_length(reading.first_line.data(),
-                                                 static_cast<std::size_t>(reading.first_line_length));
-    if (check.words == 0 && looks_like_srecord(reading.first_line.data(), length))
+    const StackedNotes& notes = check.reader_notes;
+    const std::size_t length = first_line_length(notes.first_line.data(),
+                                                 static_cast<std::size_t>(notes.first_line_length));
+    if (check.words == 0 && looks_like_srecord(notes.first_line.data(), length))
         return fail(end,
                     "ERROR: %s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
                     shown(name).text, quote_argument(name).text);
@@ -343,7 +343,7 @@ bool compare_with_stacked(const DecodedRecording& recording, const CommandLine& 
     bool same = write_or_fail(stderr, notes, end);
     if (same && !check->read) {
         end.status = 1;
-        name_line_message(end.message, shown(options.stk).text, check->reading.stop_line, check->fault.text);
+        name_line_message(end.message, shown(options.stk).text, check->reader_notes.stop_line, check->fault.text);
         same = false;
     }
     if (same && !compare_with_table(recording, check->table, message)) same = fail_on(end, options.recording, message);
@@ -360,10 +360,10 @@ void run_stacked_check(const CommandLine& options, Ending& end)
     if (check == nullptr) return;
     const QuotedArgument name = shown(options.check_stk);
     Message bank;
-    const bool bank_misread = options.bank != nullptr && bank_reading(options.bank, bank);
-    const bool clean = !bank_misread && check->findings.count == 0 && check->findings.dropped == 0;
+    const bool bank_is_misread = options.bank != nullptr && bank_misread(options.bank, bank);
+    const bool clean = !bank_is_misread && check->findings.count == 0 && check->findings.dropped == 0;
     OutBuffer out;
-    if (bank_misread) {
+    if (bank_is_misread) {
         put(out, name.text);
         put(out, ": ");
         put(out, bank.text);

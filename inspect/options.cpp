@@ -139,18 +139,18 @@ bool is_plain_hex(const char* text)
     return static_cast<std::uint32_t>(value) == parse_hex_field(text, BANK_ADDR_MAX_CHARS);
 }
 
-bool bank_reading(const char* text, Message& reading)
+bool bank_misread(const char* text, Message& misread)
 {
     if (is_plain_hex(text)) return false;
-    set_message(reading, "--bank %s is read as 0x%X, as quorin reads BANK_ADDR; plain hex is 2000 or 0x2000",
+    set_message(misread, "--bank %s is read as 0x%X, as quorin reads BANK_ADDR; plain hex is 2000 or 0x2000",
                 quote_argument(text).text, static_cast<unsigned>(parse_hex_field(text, BANK_ADDR_MAX_CHARS)));
     return true;
 }
 
 bool bank_note(const char* text, Message& note)
 {
-    Message reading;
-    if (!bank_reading(text, reading)) return false;
-    set_message(note, "note: %s", reading.text);
+    Message misread;
+    if (!bank_misread(text, misread)) return false;
+    set_message(note, "note: %s", misread.text);
     return true;
 }

@@ -30,7 +30,7 @@ bool is_plain_hex(const char* text);
 // counts as 0, so 2000h reads as 0x20000). For text that is not plain hex,
 // true with one line naming the value read ("--bank 2000h is read as ...",
 // a finding of --check-stk); false for plain hex.
-bool bank_reading(const char* text, Message& reading);
+bool bank_misread(const char* text, Message& misread);
 
 // The same line as a note ("note: --bank ..."), for a run that goes on.
 bool bank_note(const char* text, Message& note);

@@ -156,7 +156,7 @@ void put_report(OutBuffer& out, const char* name, const DecodedRecording& record
     if (start == nullptr) return;
     char* at = start;
     at = put_text(at, name);
-    if (layout == nullptr || layout->quorin) {
+    if (layout == nullptr || layout->quorin_layout) {
         at = put_text(at, ": a well-formed recording, exactly what quorin writes for its words\n"
                           "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n");
     } else {

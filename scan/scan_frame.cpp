@@ -1,8 +1,8 @@
 #include "scan_frame.h"
 
 // A frame is built as 286 bits, one per offset, from tables that the compiler
-// derives from FRAME_LAYOUT, then laid into the image a nibble per byte. The
-// run lays 450 frames, so no offset is visited one at a time.
+// derives from FRAME_LAYOUT, then put into the image a nibble per byte. The
+// run puts 450 frames, so no offset is visited one at a time.
 
 namespace {
 
@@ -123,7 +123,7 @@ constexpr FrameBits every_offset()
     return bits;
 }
 
-// The TDI bits a frame laid at each phase covers, the rest of its span kept.
+// The TDI bits a frame put at each phase covers, the rest of its span kept.
 constexpr std::array<FrameSpan, CLOCKS_PER_BYTE> FRAME_TDI_BITS = {
     lanes_of(every_offset(), 0), lanes_of(every_offset(), 1), lanes_of(every_offset(), 2),
     lanes_of(every_offset(), 3)};

@@ -1,5 +1,5 @@
 // The scan frame composer: the 286 levels of a word's setup or strobe frame,
-// laid into the clock image on consecutive clocks, and read back from it.
+// put into the clock image on consecutive clocks, and read back from it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 // The TDI levels of entry `index`'s 286-clock frame from `position` on,
 // touching no other bit, and `position` left on the frame's last clock. An
-// index outside the table lays nothing; clocks beyond the image are skipped.
+// index outside the table puts nothing; clocks beyond the image are skipped.
 void compose_frame(std::int16_t index, FrameKind kind, const WordTable& table, ClockImage& image,
                    std::int32_t& position);
 

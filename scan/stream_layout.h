@@ -1,6 +1,6 @@
 // The recording written down once: the pieces of the stream in time order,
 // each TMS walk with the state it reaches and each shift with the scan it
-// is. The sequencer lays these tables; every clock count, the place of every
+// is. The sequencer puts these tables; every clock count, the place of every
 // scan and the capacity of the image follow from them, and the inspector
 // finds the scans where they say. The build checks each walk against the
 // TAP state diagram.
@@ -284,7 +284,7 @@ constexpr const StreamPiece& piece_of(ScanRole role)
 constexpr bool is_instruction(ScanRole role) { return piece_of(role).kind == PieceKind::Instruction; }
 
 // The levels an instruction scan of `role` shifts, bit k the k-th, read as
-// the pattern writer lays them.
+// the pattern writer puts them.
 constexpr std::uint64_t instruction_levels(ScanRole role)
 {
     std::uint64_t levels = 0;

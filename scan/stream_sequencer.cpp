@@ -5,12 +5,12 @@
 
 namespace {
 
-// Lays `pieces` in time order, the part of the stream that belongs to word
+// Puts `pieces` in time order, the part of the stream that belongs to word
 // `own` of a table whose last word is `last`; each frame is the one its
 // piece names. A shift leaves `position` on its own last clock, where the
 // walk that follows begins.
 template <std::size_t N>
-void lay_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t own, std::int16_t last, const WordTable& table,
+void put_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t own, std::int16_t last, const WordTable& table,
                 ClockImage& image, std::int32_t& position)
 {
     for (const StreamPiece& piece : pieces) {
@@ -33,33 +33,33 @@ constexpr bool names_the_last_word(const std::array<StreamPiece, N>& pieces)
     return false;
 }
 static_assert(!names_the_last_word(PREAMBLE_PIECES) && !names_the_last_word(WORD_CYCLE_PIECES),
-              "only the postamble, laid for the last word, repeats the last word's frame");
+              "only the postamble, put for the last word, repeats the last word's frame");
 
 } // namespace
 
-void emit_preamble(const WordTable& table, ClockImage& image, std::int32_t& position)
+void put_preamble(const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    lay_pieces(PREAMBLE_PIECES, 0, 0, table, image, position);
+    put_pieces(PREAMBLE_PIECES, 0, 0, table, image, position);
 }
 
-void emit_word_cycle(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
+void put_word_cycle(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    lay_pieces(WORD_CYCLE_PIECES, index, index, table, image, position);
+    put_pieces(WORD_CYCLE_PIECES, index, index, table, image, position);
 }
 
 // `index` is the last word's.
-void emit_postamble(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
+void put_postamble(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    lay_pieces(POSTAMBLE_PIECES, index, index, table, image, position);
+    put_pieces(POSTAMBLE_PIECES, index, index, table, image, position);
     fill_tms_to_end(image, position);  // Select-DR, Select-IR, Test-Logic-Reset, held
 }
 
 void compose_stream(const WordTable& table, ClockImage& image)
 {
     std::int32_t position = 0;
-    emit_preamble(table, image, position);
+    put_preamble(table, image, position);
     const int words = count_words(table);
     for (int index = 0; index < words; ++index)
-        emit_word_cycle(static_cast<std::int16_t>(index), table, image, position);
-    emit_postamble(static_cast<std::int16_t>(words - 1), table, image, position);
+        put_word_cycle(static_cast<std::int16_t>(index), table, image, position);
+    put_postamble(static_cast<std::int16_t>(words - 1), table, image, position);
 }

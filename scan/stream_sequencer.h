@@ -13,11 +13,11 @@
 // none or more, no clock outside the image is written all the same.
 void compose_stream(const WordTable& table, ClockImage& image);
 
-// The three parts of the stream, each laid from its table in stream_layout.h
+// The three parts of the stream, each put from its table in stream_layout.h
 // and leaving `position` where the next begins; compose_stream calls them in
-// order, and the tests lay them one at a time.
-void emit_preamble(const WordTable& table, ClockImage& image, std::int32_t& position);
-void emit_word_cycle(std::int16_t index, const WordTable& table, ClockImage& image,
-                     std::int32_t& position);
-void emit_postamble(std::int16_t index, const WordTable& table, ClockImage& image,
+// order, and the tests put them one at a time.
+void put_preamble(const WordTable& table, ClockImage& image, std::int32_t& position);
+void put_word_cycle(std::int16_t index, const WordTable& table, ClockImage& image,
                     std::int32_t& position);
+void put_postamble(std::int16_t index, const WordTable& table, ClockImage& image,
+                   std::int32_t& position);

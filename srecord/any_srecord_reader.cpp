@@ -99,7 +99,7 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
     return true;
 }
 
-struct Reading {
+struct ReadState {
     SRecordLayout layout;
     int data_records;
     std::uint32_t next_address;  // where the data record before ended
@@ -114,10 +114,10 @@ struct Reading {
 // damaged record of quorin's layout can cause further on: one at the wrong
 // address, a line lost or doubled. A byte outside the image is the fault of
 // its own record, since every record of quorin's layout lies inside.
-bool take_data(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image, Reading& reading,
+bool take_data(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image, ReadState& state,
                SRecordFault& error)
 {
-    SRecordLayout& layout = reading.layout;
+    SRecordLayout& layout = state.layout;
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
     if (record.data_bytes > 0 && end > IMAGE_BYTES) {  // a record of no bytes gives none outside
@@ -125,7 +125,7 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
                   static_cast<unsigned long long>(end - 1));
         return false;
     }
-    reading.record_fault = false;
+    state.record_fault = false;
     for (std::size_t i = 0; i < record.data_bytes; ++i) {
         const std::size_t at = record.address + i;
         if (coverage.line[at] != 0) {
@@ -139,29 +139,29 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
     if (layout.data_records[t] == 0 || bytes < layout.fewest[t]) layout.fewest[t] = bytes;
     if (layout.data_records[t] == 0 || bytes > layout.most[t]) layout.most[t] = bytes;
     ++layout.data_records[t];
-    layout.in_address_order = layout.in_address_order && record.address == reading.next_address;
-    reading.next_address = static_cast<std::uint32_t>(end);
-    ++reading.data_records;
-    reading.record_fault = true;
+    layout.in_address_order = layout.in_address_order && record.address == state.next_address;
+    state.next_address = static_cast<std::uint32_t>(end);
+    ++state.data_records;
+    state.record_fault = true;
     return true;
 }
 
 bool take_record(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image,
-                 Reading& reading, SRecordFault& error)
+                 ReadState& state, SRecordFault& error)
 {
-    SRecordLayout& layout = reading.layout;
+    SRecordLayout& layout = state.layout;
     switch (RECORD_TYPES[record.type].kind) {
     case Kind::Header: ++layout.headers; return true;
-    case Kind::Data: return take_data(record, number, coverage, image, reading, error);
+    case Kind::Data: return take_data(record, number, coverage, image, state, error);
     case Kind::Count:
         if (record.data_bytes != 0) {
             set_fault(error, number, "the S%d count record holds %zu %s after its count, expected none",
                       record.type, record.data_bytes, record.data_bytes == 1 ? "byte" : "bytes");
             return false;
         }
-        if (record.address != static_cast<std::uint32_t>(reading.data_records)) {
+        if (record.address != static_cast<std::uint32_t>(state.data_records)) {
             set_fault(error, number, "S%d record counts %u data records, but %d come before it", record.type,
-                      record.address, reading.data_records);
+                      record.address, state.data_records);
             return false;
         }
         ++layout.counts;
@@ -174,7 +174,7 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
         }
         layout.end_type = static_cast<char>(FIRST_TYPE + record.type);
         layout.start_address = record.address;
-        reading.end_line = number;
+        state.end_line = number;
         return true;
     case Kind::Reserved: break;
     }
@@ -182,15 +182,15 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
     return false;
 }
 
-bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockImage& image, Reading& reading,
+bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockImage& image, ReadState& state,
                   SRecordFault& error)
 {
     std::uint8_t bytes[MAX_RECORD_BYTES];
     std::size_t at = 0;
     std::size_t number = 1;
-    reading.record_fault = true;
+    state.record_fault = true;
     for (; at < size; ++number) {
-        reading.fault_line = number;
+        state.fault_line = number;
         const char* line = text + at;
         std::size_t length = 0;
         std::size_t next = 0;
@@ -199,18 +199,18 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
             return false;
         }
         at = next;
-        if (reading.end_line != 0) {
-            set_fault(error, number, "text after the S%c record", reading.layout.end_type);
+        if (state.end_line != 0) {
+            set_fault(error, number, "text after the S%c record", state.layout.end_type);
             return false;
         }
         Record record;
         if (!parse_record(line, length, number, bytes, record, error)) return false;
-        if (number == reading.quorin_line) reading.other_layout = length != DATA_RECORD_CHARS;
-        if (!take_record(record, number, coverage, image, reading, error)) return false;
+        if (number == state.quorin_line) state.other_layout = length != DATA_RECORD_CHARS;
+        if (!take_record(record, number, coverage, image, state, error)) return false;
     }
-    reading.fault_line = number;
-    reading.record_fault = false;
-    if (reading.end_line == 0) {
+    state.fault_line = number;
+    state.record_fault = false;
+    if (state.end_line == 0) {
         set_fault(error, number, "missing the end record (S7, S8 or S9)");
         return false;
     }
@@ -218,8 +218,8 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
         if (coverage.line[first] != 0) continue;
         std::size_t last = first;
         while (last + 1 < IMAGE_BYTES && coverage.line[last + 1] == 0) ++last;
-        reading.fault_line = reading.end_line;
-        set_fault(error, reading.end_line, "no record gives image bytes %04zX-%04zX", first, last);
+        state.fault_line = state.end_line;
+        set_fault(error, state.end_line, "no record gives image bytes %04zX-%04zX", first, last);
         return false;
     }
     return true;
@@ -231,7 +231,7 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
                             SRecordFault& error)
 {
     layout = SRecordLayout{};
-    layout.quorin = true;
+    layout.quorin_layout = true;
     if (read_srecord_image(text, size, image, error)) return true;
 
     auto* coverage = static_cast<Coverage*>(std::calloc(1, sizeof(Coverage)));
@@ -239,15 +239,15 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
         set_fault(error, 0, "can't allocate memory for the records");
         return false;
     }
-    Reading reading{};
-    reading.layout.in_address_order = true;
-    reading.quorin_line = error.line;
+    ReadState state{};
+    state.layout.in_address_order = true;
+    state.quorin_line = error.line;
     image = ClockImage{};
     SRecordFault other;
-    const bool read = read_records(text, size, *coverage, image, reading, other);
+    const bool read = read_records(text, size, *coverage, image, state, other);
     std::free(coverage);
     if (read) {
-        layout = reading.layout;
+        layout = state.layout;
         return true;
     }
     // quorin's reader stops at the first line that is not as quorin writes
@@ -256,8 +256,8 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
     // changed), its message says more about a damaged recording than a fault
     // that follows from it later; a record of another length there begins
     // another layout, whose own faults are named.
-    const std::size_t quorin_line = reading.quorin_line;
-    if (reading.fault_line > quorin_line && (quorin_line <= 1 || reading.record_fault || reading.other_layout))
+    const std::size_t quorin_line = state.quorin_line;
+    if (state.fault_line > quorin_line && (quorin_line <= 1 || state.record_fault || state.other_layout))
         error = other;
     return false;
 }

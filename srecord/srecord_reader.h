@@ -21,7 +21,7 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, S
 // What a file of S-records holds besides the image, to say how it differs
 // from quorin's layout.
 struct SRecordLayout {
-    bool quorin;            // quorin's own layout; nothing below is filled then
+    bool quorin_layout;     // quorin's own layout; nothing below is filled then
     int headers;            // S0 records
     int counts;             // S5 and S6 records
     std::array<int, 3> data_records;        // S1, S2, S3

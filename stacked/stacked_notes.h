@@ -16,7 +16,7 @@ constexpr int MAX_STACKED_NOTES = 512;
 constexpr int FIRST_LINE_CAPACITY = 255;  // the longest line the reader reads
 
 enum class NoteKind : std::uint8_t {
-    Reading,      // a rule that reads the text otherwise than it looks
+    Misread,      // a rule that reads the text otherwise than it looks
     SkippedLine,  // a line of text read as a header of a block without words
 };
 

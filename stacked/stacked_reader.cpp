@@ -99,7 +99,7 @@ Quote quoted(const char* begin, const char* end)
     reader.line = reader.next_line;
     if (line.text[length - 1] == '\n') ++reader.next_line;
     if (reader.notes != nullptr && reader.cut_line)
-        note(reader, reader.line, NoteKind::Reading,
+        note(reader, reader.line, NoteKind::Misread,
              "a line of more than %d characters: from its character %d on it is read as one more line", LINE_CAPACITY,
              LINE_CAPACITY + 1);
     reader.cut_line = length == LINE_CAPACITY && line.text[length - 1] != '\n';
@@ -140,12 +140,12 @@ bool has_non_digit(const char* begin, const char* end)
 // What a header field plainly says differs from what it reads as: a
 // character that is no hex digit, a NUL byte that ends it early, digits
 // beyond the last 8, no text at all. Empty when the field reads as it looks.
-void field_reading(const Line& line, int first, std::int16_t width, std::uint32_t value, const char* what,
-                   Message& reading)
+void field_misread(const Line& line, int first, std::int16_t width, std::uint32_t value, const char* what,
+                   Message& misread)
 {
-    reading.text[0] = '\0';
+    misread.text[0] = '\0';
     if (first >= line.length) {
-        set_message(reading, "the line ends before its %s, which is read as 0", what);
+        set_message(misread, "the line ends before its %s, which is read as 0", what);
         return;
     }
     const char* begin = &line.text[first];
@@ -158,15 +158,15 @@ void field_reading(const Line& line, int first, std::int16_t width, std::uint32_
     bool dropped = false;
     for (std::ptrdiff_t n = 0; n < (end - begin) - VALUE_DIGITS; ++n) dropped |= digit_value(begin[n]) > 0;
     if (end < field_end)
-        set_message(reading,
+        set_message(misread,
                     "the %s \"%s\" holds characters that are not hex digits, and its NUL byte ends what is read "
                     "of it: 0x%X",
                     what, quoted(begin, field_end).text, value);
     else if (not_hex)
-        set_message(reading, "the %s \"%s\" holds characters that are not hex digits, each read as a 0 digit: 0x%X",
+        set_message(misread, "the %s \"%s\" holds characters that are not hex digits, each read as a 0 digit: 0x%X",
                     what, quoted(begin, end).text, value);
     else if (dropped)
-        set_message(reading, "the %s \"%s\" has more than %d digits, and only the last %d count: 0x%X", what,
+        set_message(misread, "the %s \"%s\" has more than %d digits, and only the last %d count: 0x%X", what,
                     quoted(begin, end).text, VALUE_DIGITS, VALUE_DIGITS, value);
 }
 
@@ -239,18 +239,18 @@ void note_header(Reader& reader, const Line& line, const BlockHeader& header, bo
 {
     const std::int16_t width = header.width_code >> 2;
     if (is_blank(line)) return;
-    Message width_reading;
-    Message start_reading;
-    Message count_reading;
-    field_reading(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH, header.width_code, "width code", width_reading);
-    field_reading(line, START_ADDRESS_AT, width, header.start_address, "start address", start_reading);
-    field_reading(line, START_ADDRESS_AT + width, width, header.byte_count, "byte count", count_reading);
-    const bool plain = width_reading.text[0] == '\0' && start_reading.text[0] == '\0' && count_reading.text[0] == '\0';
+    Message width_misread;
+    Message start_misread;
+    Message count_misread;
+    field_misread(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH, header.width_code, "width code", width_misread);
+    field_misread(line, START_ADDRESS_AT, width, header.start_address, "start address", start_misread);
+    field_misread(line, START_ADDRESS_AT + width, width, header.byte_count, "byte count", count_misread);
+    const bool plain = width_misread.text[0] == '\0' && start_misread.text[0] == '\0' && count_misread.text[0] == '\0';
     if (width == 0 || (header.byte_count / WORD_BYTES == 0 && !plain)) {
         Message misread;
         misread_header(line, first, misread);
         if (misread.text[0] != '\0') {
-            note(reader, reader.line, NoteKind::Reading, "%s", misread.text);
+            note(reader, reader.line, NoteKind::Misread, "%s", misread.text);
             return;
         }
         // Not a header, though read as one: what it is depends on whether
@@ -258,10 +258,10 @@ void note_header(Reader& reader, const Line& line, const BlockHeader& header, bo
         note(reader, reader.line, NoteKind::SkippedLine, "%s", quoted(line.text.data(), text_end(line)).text);
         return;
     }
-    for (const Message* reading : {&width_reading, &start_reading, &count_reading})
-        if (reading->text[0] != '\0') note(reader, reader.line, NoteKind::Reading, "%s", reading->text);
+    for (const Message* misread : {&width_misread, &start_misread, &count_misread})
+        if (misread->text[0] != '\0') note(reader, reader.line, NoteKind::Misread, "%s", misread->text);
     if (header.byte_count % WORD_BYTES != 0)
-        note(reader, reader.line, NoteKind::Reading,
+        note(reader, reader.line, NoteKind::Misread,
              "the byte count 0x%X is not a multiple of %d: %u data lines are read, the %s",
              header.byte_count, WORD_BYTES, header.byte_count / WORD_BYTES,
              header.byte_count % WORD_BYTES == 1 ? "last byte dropped" : "last bytes dropped");
@@ -270,7 +270,7 @@ void note_header(Reader& reader, const Line& line, const BlockHeader& header, bo
         const char* rest = skip_space(&line.text[static_cast<std::size_t>(after)]);
         const char* end = text_end(line);
         if (rest < end)
-            note(reader, reader.line, NoteKind::Reading, "text after the byte count is ignored: \"%s\"",
+            note(reader, reader.line, NoteKind::Misread, "text after the byte count is ignored: \"%s\"",
                  quoted(rest, end).text);
     }
 }
@@ -302,16 +302,16 @@ void note_data_line(Reader& reader, const Line& line, const Tokens& t, std::uint
     const bool joined = t.low == t.high_end;
     const char* run_end = token_end(t.low_end, LINE_CAPACITY);  // the rest of the second token's run
     if (joined && run_end == t.low_end && t.low_end - t.high != JOINED_LENGTH)
-        note(reader, at, NoteKind::Reading,
+        note(reader, at, NoteKind::Misread,
              "\"%s\" is cut after its %dth character and read as two tokens, %s and %s",
              quoted(t.high, t.low_end).text, HIGH_TOKEN_LENGTH, quoted(t.high, t.high_end).text,
              quoted(t.low, t.low_end).text);
     if (run_end != t.low_end)
-        note(reader, at, NoteKind::Reading, "\"%s\" is cut after %d characters: \"%s\" is ignored",
+        note(reader, at, NoteKind::Misread, "\"%s\" is cut after %d characters: \"%s\" is ignored",
              quoted(joined ? t.high : t.low, run_end).text, joined ? JOINED_LENGTH : LOW_TOKEN_LENGTH,
              quoted(t.low_end, run_end).text);
     if (has_non_digit(t.high, t.high_end) || has_non_digit(t.low, t.low_end))
-        note(reader, at, NoteKind::Reading,
+        note(reader, at, NoteKind::Misread,
              "\"%s\" and \"%s\" hold characters that are not hex digits, each read as a 0 digit: the word is %04X%08X",
              quoted(t.high, t.high_end).text, quoted(t.low, t.low_end).text, high_part, low_part);
     const char* rest = run_end;
@@ -319,10 +319,10 @@ void note_data_line(Reader& reader, const Line& line, const Tokens& t, std::uint
     const char* end = text_end(line);
     if (rest < end) {
         if (*rest == '\0')
-            note(reader, at, NoteKind::Reading, "a NUL byte ends what is read of the line: \"%s\" is ignored",
+            note(reader, at, NoteKind::Misread, "a NUL byte ends what is read of the line: \"%s\" is ignored",
                  quoted(rest, end).text);
         else
-            note(reader, at, NoteKind::Reading, "text after the second token is ignored: \"%s\"", quoted(rest, end).text);
+            note(reader, at, NoteKind::Misread, "text after the second token is ignored: \"%s\"", quoted(rest, end).text);
     }
 }
 
@@ -408,7 +408,7 @@ void note_bytes_after_mark(Reader& reader)
         text = text || holds_text(bytes, size);
     }
     if (text)
-        note(reader, reader.next_line, NoteKind::Reading,
+        note(reader, reader.next_line, NoteKind::Misread,
              "a byte 0x1A ends the input here: the %llu bytes after it are never read",
              static_cast<unsigned long long>(after));
 }

@@ -154,7 +154,7 @@ TEST(CommandLine, ABankAddressThatIsNotPlainHexGetsANote)
         EXPECT_TRUE(is_plain_hex(plain));
         Message note{};
         EXPECT_FALSE(bank_note(plain, note));
-        EXPECT_FALSE(bank_reading(plain, note));
+        EXPECT_FALSE(bank_misread(plain, note));
     }
     // What quorin reads: each character one digit, anything not a hex digit
     // a 0, only the last 8 digits kept, only the first 33 characters read.
@@ -179,9 +179,9 @@ TEST(CommandLine, ABankAddressThatIsNotPlainHexGetsANote)
         EXPECT_EQ(std::string(note.text), "note: --bank " + shown + " is read as " + value +
                                               ", as quorin reads BANK_ADDR; plain hex is 2000 or 0x2000");
         // The same, as a finding of --check-stk.
-        Message reading{};
-        ASSERT_TRUE(bank_reading(text.c_str(), reading));
-        EXPECT_EQ("note: " + std::string(reading.text), note.text);
+        Message misread{};
+        ASSERT_TRUE(bank_misread(text.c_str(), misread));
+        EXPECT_EQ("note: " + std::string(misread.text), note.text);
     }
 }
 

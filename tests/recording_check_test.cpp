@@ -69,8 +69,8 @@ void without_the_closing_frame(ClockImage& image)
     const WordTable table = two_words();
     image = ClockImage{};
     std::int32_t position = 0;
-    emit_preamble(table, image, position);
-    for (std::int16_t w = 0; w < 2; ++w) emit_word_cycle(w, table, image, position);
+    put_preamble(table, image, position);
+    for (std::int16_t w = 0; w < 2; ++w) put_word_cycle(w, table, image, position);
     fill_tms_to_end(image, position);
 }
 
@@ -91,10 +91,10 @@ std::unique_ptr<ClockImage> reset_before_the_words(const WordTable& table)
 {
     auto image = std::make_unique<ClockImage>();
     std::int32_t position = 0;
-    emit_preamble(table, *image, position);
+    put_preamble(table, *image, position);
     put_tms_pattern("1110", *image, position);
-    for (std::int16_t w = 0; w < 2; ++w) emit_word_cycle(w, table, *image, position);
-    emit_postamble(1, table, *image, position);
+    for (std::int16_t w = 0; w < 2; ++w) put_word_cycle(w, table, *image, position);
+    put_postamble(1, table, *image, position);
     return image;
 }
 
@@ -105,8 +105,8 @@ std::unique_ptr<ClockImage> pause_in_the_closing_frame(const WordTable& table)
 {
     auto image = std::make_unique<ClockImage>();
     std::int32_t position = 0;
-    emit_preamble(table, *image, position);
-    for (std::int16_t w = 0; w < 2; ++w) emit_word_cycle(w, table, *image, position);
+    put_preamble(table, *image, position);
+    for (std::int16_t w = 0; w < 2; ++w) put_word_cycle(w, table, *image, position);
     put_tms_pattern("100", *image, position);
     const std::string frame = expected_frame(table[1], 1, false);
     for (int k = 0; k < 286; ++k) {

@@ -103,7 +103,7 @@ TEST(Report, RecordsInAnotherLayout)
         release(out);
     }
     SRecordLayout quorin{};
-    quorin.quorin = true;
+    quorin.quorin_layout = true;
     OutBuffer out;
     put_report(out, "prog.s0", *recording, &quorin);
     EXPECT_EQ(text_of(out).substr(0, text_of(out).find("clock 4:")),

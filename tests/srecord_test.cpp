@@ -203,7 +203,7 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
         SRecordLayout layout{};
         ASSERT_EQ(any_verdict(joined(relay_lines(*image, c.relay)), *decoded, layout), "");
         EXPECT_EQ(decoded->bytes, image->bytes);
-        EXPECT_FALSE(layout.quorin);
+        EXPECT_FALSE(layout.quorin_layout);
         EXPECT_EQ(layout.headers, c.headers);
         EXPECT_EQ(layout.counts, c.counts);
         for (int t = 0; t < 3; ++t)
@@ -235,7 +235,7 @@ TEST(SRecord, RecordsLaidOutByOtherToolsGiveTheSameImage)
         auto decoded = std::make_unique<ClockImage>();
         SRecordLayout layout{};
         ASSERT_EQ(any_verdict(text, *decoded, layout), "");
-        EXPECT_TRUE(layout.quorin);
+        EXPECT_TRUE(layout.quorin_layout);
         EXPECT_EQ(decoded->bytes, image->bytes);
     }
 }
@@ -412,7 +412,7 @@ TEST(SRecord, AnotherLayoutThatBeginsAsQuorinsIsRefusedAtTheLineAtFault)
         auto decoded = std::make_unique<ClockImage>();
         SRecordLayout layout{};
         ASSERT_EQ(any_verdict(joined(good), *decoded, layout), "");
-        ASSERT_FALSE(layout.quorin);
+        ASSERT_FALSE(layout.quorin_layout);
 
         struct Case {
             const char* what;

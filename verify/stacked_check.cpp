@@ -12,19 +12,19 @@ namespace {
 // noted: the address bits a frame drops, and two words at one address.
 void note_word(const StackedCheck& check, int index, StackedNotes& findings)
 {
-    const StackedNotes& reading = check.reading;
+    const StackedNotes& notes = check.reader_notes;
     const WordEntry& word = check.table[static_cast<std::size_t>(index)];
-    const int line = reading.word_lines[static_cast<std::size_t>(index)];
+    const int line = notes.word_lines[static_cast<std::size_t>(index)];
     if ((word.address & ~ADDRESS_MASK) != 0)
-        add_note(findings, line, NoteKind::Reading,
+        add_note(findings, line, NoteKind::Misread,
                  "address 0x%X has more bits than the 24 a frame carries: the word is written at %06X", word.address,
                  word.address & ADDRESS_MASK);
     for (int earlier = 0; earlier < index; ++earlier) {
         const WordEntry& other = check.table[static_cast<std::size_t>(earlier)];
         if (((other.address ^ word.address) & ADDRESS_MASK) == 0) {
-            add_note(findings, line, NoteKind::Reading,
+            add_note(findings, line, NoteKind::Misread,
                      "a second word at address %06X, the first on line %d: both are written there, this one last",
-                     word.address & ADDRESS_MASK, reading.word_lines[static_cast<std::size_t>(earlier)]);
+                     word.address & ADDRESS_MASK, notes.word_lines[static_cast<std::size_t>(earlier)]);
             return;
         }
     }
@@ -32,9 +32,9 @@ void note_word(const StackedCheck& check, int index, StackedNotes& findings)
 
 // A line read as a header of no words: past the last word, it is text
 // after the last block.
-void add_reading(const StackedNote& note, bool after_words, StackedNotes& findings)
+void add_reader_note(const StackedNote& note, bool after_words, StackedNotes& findings)
 {
-    if (note.kind == NoteKind::Reading)
+    if (note.kind == NoteKind::Misread)
         add_note(findings, note.line, note.kind, "%s", note.text.text);
     else if (after_words)
         add_note(findings, note.line, note.kind, "text after the last block, never read as words: \"%s\"",
@@ -55,38 +55,38 @@ void add_verdict(StackedNotes& findings, int line, const char* format, ...)
     }
     std::va_list args;
     va_start(args, format);
-    add_note_v(findings, line, NoteKind::Reading, format, args);
+    add_note_v(findings, line, NoteKind::Misread, format, args);
     va_end(args);
 }
 
 // The findings from what the reader read and noted.
 bool make_findings(StackedCheck& check)
 {
-    StackedNotes& reading = check.reading;
+    StackedNotes& notes = check.reader_notes;
     StackedNotes& findings = check.findings;
     check.words = count_words(check.table);
-    const auto word_line = [&reading](int w) { return reading.word_lines[static_cast<std::size_t>(w)]; };
+    const auto word_line = [&notes](int w) { return notes.word_lines[static_cast<std::size_t>(w)]; };
 
     // The reader's notes and the words' merged in line order, each list
     // coming in it; the notes left after the last word are past it. The
     // reader's list holds as many as this one, so a note it left out would
     // have come after every finding held.
-    const auto note_line = [&reading](int n) { return reading.notes[static_cast<std::size_t>(n)].line; };
+    const auto note_line = [&notes](int n) { return notes.notes[static_cast<std::size_t>(n)].line; };
     int next = 0;
     for (int w = 0; w < check.words; ++w) {
-        for (; next < reading.count && note_line(next) <= word_line(w); ++next)
-            add_reading(reading.notes[static_cast<std::size_t>(next)], false, findings);
+        for (; next < notes.count && note_line(next) <= word_line(w); ++next)
+            add_reader_note(notes.notes[static_cast<std::size_t>(next)], false, findings);
         note_word(check, w, findings);
     }
-    for (; next < reading.count; ++next)
-        add_reading(reading.notes[static_cast<std::size_t>(next)], check.words > 0, findings);
-    findings.dropped += reading.dropped;
+    for (; next < notes.count; ++next)
+        add_reader_note(notes.notes[static_cast<std::size_t>(next)], check.words > 0, findings);
+    findings.dropped += notes.dropped;
 
-    if (!check.read && reading.stopped_at_mark)
-        add_verdict(findings, reading.stop_line, "a byte 0x1A ends the input inside a block: quorin stops here: %s",
+    if (!check.read && notes.stopped_at_mark)
+        add_verdict(findings, notes.stop_line, "a byte 0x1A ends the input inside a block: quorin stops here: %s",
                     check.fault.text);
     else if (!check.read)
-        add_verdict(findings, reading.stop_line, "quorin stops here: %s", check.fault.text);
+        add_verdict(findings, notes.stop_line, "quorin stops here: %s", check.fault.text);
     else if (check.words == 0)
         add_verdict(findings, 0, "no program words: quorin refuses the file");
     else if (check.words > MAX_WORDS)
@@ -108,7 +108,7 @@ void start_check(StackedCheck& check)
 bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check)
 {
     start_check(check);
-    check.read = read_stacked_bytes(bytes, size, bank_address, check.table, check.fault, &check.reading);
+    check.read = read_stacked_bytes(bytes, size, bank_address, check.table, check.fault, &check.reader_notes);
     return make_findings(check);
 }
 
@@ -117,7 +117,7 @@ StackedInput check_stacked_stream(std::FILE* input, std::uint64_t limit, std::ui
 {
     start_check(check);
     InputEnd end = InputEnd::End;
-    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reading, end,
+    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reader_notes, end,
                                      check.read_error);
     if (end == InputEnd::ReadError) return StackedInput::CantRead;
     if (end == InputEnd::PastLimit) return StackedInput::TooLarge;

@@ -15,7 +15,7 @@
 
 struct StackedCheck {
     StackedNotes findings;  // line 0: the file as a whole
-    StackedNotes reading;   // what the reader noted, from which the findings are made
+    StackedNotes reader_notes;  // what the reader noted, from which the findings are made
     WordTable table;        // the words as quorin reads them
     int words;
     bool read;              // the reader took the whole file; else `fault` is quorin's message

@@ -188,6 +188,23 @@ const FileCase FILE_CASES[] = {
     {"a FIFO whose writer comes late", make_fifo, "(sleep 0.05; exec cat prog.s0 > f) & exec timeout 10 \"$@\"",
      {"--words", "f"}, 0, "", [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); },
      As::Us},
+    // A writer that gives one byte, then the rest: every read counts, the
+    // shortest too.
+    {"a pipe written a byte at first", nothing,
+     "{ head -c 1 prog.s0; sleep 0.2; tail -c +2 prog.s0; } | timeout 10 \"$@\"", {"--words", "-"}, 0, "",
+     [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
+    {"a FIFO written a byte at first", make_fifo,
+     "(exec > f; head -c 1 prog.s0; sleep 0.2; tail -c +2 prog.s0) & exec timeout 10 \"$@\"",
+     {"--stk", "prog.stk", "--bank", "20000", "--words", "f"}, 0, "",
+     [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
+    // Pipes give a bounded input a piece at a time, up to the bound and past.
+    {"a pipe past the bound", nothing, "head -c 700000 /dev/zero | timeout 10 \"$@\"", {"-"}, 1,
+     "ERROR: standard input: more than 655360 bytes, larger than any recording\n", no_check, As::Us},
+    {"a FIFO past the bound", make_fifo, "(exec head -c 700000 /dev/zero > f) & exec timeout 10 \"$@\"", {"f"}, 1,
+     "ERROR: f: more than 655360 bytes, larger than any recording\n", no_check, As::Us},
+    {"a stacked pipe past the bound", nothing, "head -c 1100000 /dev/zero | timeout 10 \"$@\"",
+     {"--stk", "-", "--bank", "20000", "prog.s0"}, 1,
+     "ERROR: standard input: more than 1048576 bytes, larger than any stacked file\n", no_check, As::Us},
     {"a recording FIFO with no writer", make_fifo, PLAIN, {"f"}, 1, "ERROR: can't read f: a FIFO with no writer\n",
      no_check, As::Us},
     {"a --stk FIFO with no writer", make_fifo, PLAIN, {"--stk", "f", "--bank", "20000", "prog.s0"}, 1,

@@ -6,9 +6,14 @@
 #include <cstring>
 
 #include "run.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv)
 {
+    if (!hold_standard_descriptors()) {
+        std::fprintf(stderr, "ERROR: can't open /dev/null for a closed standard stream: %s\n", std::strerror(errno));
+        return 1;
+    }
     QuorinEnd end;
     run_quorin(argc, argv, end);
     if (end.format == nullptr) return end.status;

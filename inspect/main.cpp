@@ -32,6 +32,7 @@
 #include "srecord_reader.h"
 #include "stacked_check.h"
 #include "standard_stream.h"
+#include "standard_descriptors.h"
 #include "svf_export.h"
 #include "timing.h"
 #include "vcd_export.h"
@@ -537,6 +538,10 @@ void run(int argc, char** argv, Ending& end)
 // its status.
 int main(int argc, char** argv)
 {
+    if (!hold_standard_descriptors()) {
+        std::fprintf(stderr, "ERROR: can't open /dev/null for a closed standard stream: %s\n", std::strerror(errno));
+        return 1;
+    }
     Ending end;
     run(argc, argv, end);
     if (end.out != nullptr) {

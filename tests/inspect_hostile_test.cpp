@@ -205,6 +205,15 @@ const FileCase FILE_CASES[] = {
     {"a stacked pipe past the bound", nothing, "head -c 1100000 /dev/zero | timeout 10 \"$@\"",
      {"--stk", "-", "--bank", "20000", "prog.s0"}, 1,
      "ERROR: standard input: more than 1048576 bytes, larger than any stacked file\n", no_check, As::Us},
+    // A closed standard stream is never an export's descriptor: the report
+    // goes nowhere instead of into the export.
+    {"standard input and error closed", reference, "exec timeout 10 \"$@\" <&- 2>&-", {"--svf", "new.svf", "prog.s0"}, 0,
+     "", [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/new.svf"), reference_svf(dir)); },
+     As::Us},
+    {"every standard stream closed", nothing, "exec timeout 10 \"$@\" <&- >&- 2>&-", {"--svf", "new.svf", "prog.s0"},
+     1, "", [](const std::string& dir, const RunResult&) { EXPECT_FALSE(file_exists(dir + "/new.svf")); }, As::Us},
+    {"a closed standard input", nothing, "exec timeout 10 \"$@\" <&-", {"-"}, 1,
+     "ERROR: can't read standard input: Bad file descriptor\n", no_check, As::Us},
     {"a recording FIFO with no writer", make_fifo, PLAIN, {"f"}, 1, "ERROR: can't read f: a FIFO with no writer\n",
      no_check, As::Us},
     {"a --stk FIFO with no writer", make_fifo, PLAIN, {"--stk", "f", "--bank", "20000", "prog.s0"}, 1,

@@ -438,6 +438,16 @@ const FileCase FILE_CASES[] = {
          return true;
      },
      PLAIN, 1, "ERROR: Can't open output file prog.s0\n", "prog.s0", Holds::Nothing, false, 0, no_check},
+    // A closed standard stream is never the output's descriptor, so no
+    // message of the run's ends up in the recording.
+    {"every standard stream closed", As::Us, [](const TempDir& d) { return old_file(d, "prog.s0", 0640); },
+     "exec \"$@\" <&- >&- 2>&-", 0, "", "prog.s0", Holds::New, true, 0640, no_check},
+    {"a failure with standard error closed", As::Us,
+     [](const TempDir& d) {
+         write_file(d.file("prog.stk"), "no words here\n");
+         return true;
+     },
+     "exec \"$@\" <&- 2>&-", 1, "", "prog.s0", Holds::Empty, false, 0, no_check},
 };
 
 // The command that runs a case as `as` says; empty when that cannot be

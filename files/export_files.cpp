@@ -387,9 +387,9 @@ bool flushed_file(const Slot& slot, const ExportText& text)
 }
 
 // What a file export needs before anything is replaced: its new text in a
-// flushed file of its own with the old file's owner, group and permission
-// bits; or, where a rename would lose what the old file is (or none of
-// those can be had), the old file open for writing in place, with room for
+// flushed file of its own with the old file's owner, group, permission bits
+// and extended attributes; or, where a rename would lose what the old file
+// is (or those cannot all be had), the old file open for writing in place, with room for
 // the text.
 ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slot& slot)
 {
@@ -422,7 +422,8 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
         } else {
             const bool written = write_all(slot.fd, text.bytes, text.size);
             const int write_error = errno;
-            if (written && fchmod(slot.fd, old.st_mode & 07777) == 0 && same_owner(slot.fd, old, true)) {
+            if (written && fchmod(slot.fd, old.st_mode & 07777) == 0 && same_owner(slot.fd, old, true) &&
+                same_extended_attributes(old_fd, slot.fd)) {
                 close(old_fd);
                 slot.way = Way::Replace;
                 return fsync(slot.fd) == 0 ? ExportFault::None : failure(ExportFault::CantWrite, errno);

@@ -4,7 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
 #include <cerrno>
+#include <cstring>
 
 #include "write_all.h"
 
@@ -24,6 +29,29 @@ bool rename_would_lose(const char* folder, int folder_fd, const char* last, cons
 #endif
     return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0;
 }
+
+#ifdef __linux__
+bool same_extended_attributes(int old_fd, int new_fd)
+{
+    char names[1024];
+    const ssize_t size = flistxattr(old_fd, names, sizeof names);
+    if (size < 0) return errno == ENOTSUP;
+    constexpr char LABEL[] = "security.selinux";
+    for (const char* name = names; name < names + size; name += std::strlen(name) + 1) {
+        if (std::strcmp(name, LABEL) != 0) return false;
+        char old_label[256];
+        char new_label[256];
+        const ssize_t old_size = fgetxattr(old_fd, LABEL, old_label, sizeof old_label);
+        const ssize_t new_size = fgetxattr(new_fd, LABEL, new_label, sizeof new_label);
+        if (old_size < 0 || old_size != new_size ||
+            std::memcmp(old_label, new_label, static_cast<std::size_t>(old_size)) != 0)
+            return false;
+    }
+    return true;
+}
+#else
+bool same_extended_attributes(int, int) { return true; }
+#endif
 
 bool reserve_room(int fd, std::size_t size)
 {

@@ -1,6 +1,7 @@
-// A file export written in place, as cp writes its destination, where a
-// rename would change what the file is to its users; and the write itself,
-// made as safe as a write in place can be. POSIX only.
+// A file written in place, as cp writes its destination, where a rename
+// would change what the file is to its users (quorin's output and the
+// exports alike); and the write itself, made as safe as a write in place can
+// be. POSIX only.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,6 +14,12 @@
 // its name (a bind mount, which no rename replaces), or the folder takes no
 // new file (writing a file needs no right to make one).
 bool rename_would_lose(const char* folder, int folder_fd, const char* last, const struct stat& old);
+
+// Whether the new file open as `new_fd` carries every extended attribute
+// of the old one (`old_fd`). Only an SELinux label is given to each new
+// file, and it counts when the new file got the same one; any other
+// attribute (an ACL, a user's) a rename would lose.
+bool same_extended_attributes(int old_fd, int new_fd);
 
 // Makes sure of room for `size` bytes in the file open as `fd` before any
 // of it changes: more than the file size limit allows is refused, and where

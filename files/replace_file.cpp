@@ -6,13 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-
-#ifdef __linux__
-#include <sys/xattr.h>
-#endif
 
 #include "hidden_name.h"
+#include "in_place_file.h"
 #include "link_target.h"
 #include "named_temporaries.h"
 #include "write_all.h"
@@ -44,32 +40,6 @@ Temporary make_temporary(int folder_fd)
 #endif
     return Temporary{create_hidden_file(folder_fd), true};
 }
-
-#ifdef __linux__
-// Only an SELinux label is made for every new file, and it is kept when the
-// new file got the same one; any other attribute (an ACL, a user's) would be
-// lost.
-bool same_extended_attributes(int old_fd, int new_fd)
-{
-    char names[1024];
-    const ssize_t size = flistxattr(old_fd, names, sizeof names);
-    if (size < 0) return errno == ENOTSUP;
-    constexpr char LABEL[] = "security.selinux";
-    for (const char* name = names; name < names + size; name += std::strlen(name) + 1) {
-        if (std::strcmp(name, LABEL) != 0) return false;
-        char old_label[256];
-        char new_label[256];
-        const ssize_t old_size = fgetxattr(old_fd, LABEL, old_label, sizeof old_label);
-        const ssize_t new_size = fgetxattr(new_fd, LABEL, new_label, sizeof new_label);
-        if (old_size < 0 || old_size != new_size ||
-            std::memcmp(old_label, new_label, static_cast<std::size_t>(old_size)) != 0)
-            return false;
-    }
-    return true;
-}
-#else
-bool same_extended_attributes(int, int) { return true; }
-#endif
 
 // The old file's owner, group and permission bits on the new one; false
 // when they cannot all be given. chown first: it clears the set-user-ID and

@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -502,6 +503,22 @@ const FileCase FILE_CASES[] = {
      [](const std::string& dir, const RunResult&) {
          EXPECT_EQ(read_file(dir + "/two.svf"), reference_svf(dir));
          EXPECT_TRUE(fs::equivalent(dir + "/one.svf", dir + "/two.svf"));
+     },
+     As::Us},
+    // An attribute that a new file would not have is kept by writing in
+    // place, as quorin keeps it on its output.
+    {"a file with an extended attribute",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/tagged.svf", "old\n");
+         ASSERT_EQ(setxattr((dir + "/tagged.svf").c_str(), "user.board", "rev-b", 5, 0), 0);
+     },
+     PLAIN, {"--svf", "tagged.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/tagged.svf"), reference_svf(dir));
+         char value[16] = {};
+         EXPECT_EQ(getxattr((dir + "/tagged.svf").c_str(), "user.board", value, sizeof value), 5);
+         EXPECT_STREQ(value, "rev-b");
      },
      As::Us},
     // No rename replaces a file mounted on a name; cp writes it, and so

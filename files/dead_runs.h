@@ -1,10 +1,12 @@
-// The walk through a folder that removes what killed runs left there. Each
-// program says which of its hidden names belong to a run that is gone; the
-// rules differ (quorin's names and the inspector's are told apart, and each
-// keeps or removes its own process's), the walk is one.
+// What killed runs left in a folder, removed by the next run there, by one
+// rule for quorin's hidden names and the inspector's alike. POSIX only.
 #pragma once
 
-// Removes from the folder every entry that `left_by_a_dead_run` names, the
-// folder's descriptor and the entry's name given. A folder that may not be
-// read is left alone, as nothing in it can be listed. POSIX only.
-void remove_dead_runs_entries(int folder_fd, bool (*left_by_a_dead_run)(int folder_fd, const char* name));
+// Removes from the folder open as `folder_fd` every regular file under a
+// name that a run makes (`prefix` PID.N, exactly as temporary_name.h writes
+// it) whose run is no longer running: its process is gone, or it is this
+// one, which names nothing before this is done (the name is then an earlier
+// process's that had the same ID). A process that may be there (alive, or
+// another user's) keeps its names. A folder that may not be read is left
+// alone, as nothing in it can be listed.
+void remove_dead_runs_files(int folder_fd, const char* prefix);

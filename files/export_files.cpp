@@ -287,20 +287,6 @@ ExportFault open_folder(const ExportTarget& target, Slot& slot)
     return slot.folder_fd < 0 ? fault_of(error) : ExportFault::None;
 }
 
-// Removes from the folder the hidden files of runs that are no longer
-// running (SIGKILL or a power cut left them). One with this run's own ID is
-// left for a later run: it may be any file that took the name. A folder that
-// may not be read is left alone, as nothing in it can be listed.
-void remove_dead_runs_files(int folder_fd)
-{
-    remove_dead_runs_entries(folder_fd, [](int folder, const char* name) {
-        const long pid = temporary_name_pid(name, INSPECT_TEMPORARY_PREFIX);
-        if (pid == 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
-        struct stat info;
-        return fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
-    });
-}
-
 // Finds a free hidden name in the folder for `make` (which creates or
 // links a file under it) and writes it to `name`; `named`, when given, is
 // set with the signals held back, for the signal handler.
@@ -596,7 +582,7 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         if (targets[i].kind == TargetKind::Replace) fault = open_folder(targets[i], slots[i]);
     }
     for (int i = 0; i < count && fault == ExportFault::None; ++i)
-        if (targets[i].kind == TargetKind::Replace) remove_dead_runs_files(slots[i].folder_fd);
+        if (targets[i].kind == TargetKind::Replace) remove_dead_runs_files(slots[i].folder_fd, INSPECT_TEMPORARY_PREFIX);
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         failed = i;
         if (targets[i].kind == TargetKind::Replace) fault = prepare_file(targets[i], texts[i], slots[i]);

@@ -1,24 +1,20 @@
 #include "hidden_name.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
-#include "dead_runs.h"
 #include "run_signals.h"
 #include "temporary_name.h"
 
 namespace {
 
 constexpr const char* PREFIX = QUORIN_TEMPORARY_PREFIX;
-constexpr std::size_t PREFIX_LENGTH = sizeof QUORIN_TEMPORARY_PREFIX - 1;
 constexpr int ATTEMPTS = 100;
 
 // What the signal handler reads: set only with the handled signals blocked.
@@ -72,37 +68,7 @@ bool take_name(int folder_fd, bool (*make)(int folder_fd, const char* name, int&
     return made;
 }
 
-// The process ID a hidden name carries; 0 for any other name.
-long pid_in(const char* name)
-{
-    if (std::strncmp(name, PREFIX, PREFIX_LENGTH) != 0) return 0;
-    const char* at = name + PREFIX_LENGTH;
-    long pid = 0;
-    for (; *at >= '0' && *at <= '9'; ++at) {
-        if (pid > (INT_MAX - 9) / 10) return 0;
-        pid = pid * 10 + (*at - '0');
-    }
-    if (*at != '.' || at[1] < '0' || at[1] > '9') return 0;
-    for (++at; *at >= '0' && *at <= '9'; ++at) {
-    }
-    return *at == '\0' ? pid : 0;
-}
-
-// EPERM: alive, another user's.
-bool running(long pid)
-{
-    return pid != static_cast<long>(getpid()) && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
 } // namespace
-
-void remove_dead_runs_names(int folder_fd)
-{
-    remove_dead_runs_entries(folder_fd, [](int, const char* name) {
-        const long pid = pid_in(name);
-        return pid > 0 && !running(pid);
-    });
-}
 
 int create_hidden_file(int folder_fd)
 {

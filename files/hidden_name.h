@@ -4,14 +4,10 @@
 // run. While it exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE remove it before
 // ending the run by that signal (one ignored when the run began stays
 // ignored). SIGKILL or a power cut can leave it behind; the next run in that
-// folder removes every such name whose process is no longer running. POSIX
+// folder removes every such name whose process is no longer running
+// (dead_runs.h). POSIX
 // only.
 #pragma once
-
-// Removes, from the folder open as `folder_fd`, the hidden names of runs
-// that are no longer running: their process is gone, or it is this one,
-// which has made none yet (an earlier run that had the same ID).
-void remove_dead_runs_names(int folder_fd);
 
 // A new file under a free hidden name in the folder, open for writing, mode
 // 0600; -1 with errno when none can be made.

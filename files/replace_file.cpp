@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "dead_runs.h"
 #include "hidden_name.h"
 #include "in_place_file.h"
 #include "link_target.h"
 #include "named_temporaries.h"
+#include "temporary_name.h"
 #include "write_all.h"
 
 namespace {
@@ -111,7 +113,7 @@ Replacement replace_file(const char* name, int fd, const char* text, std::size_t
     }
     Replacement result = Replacement::InPlace;
     if (folder_fd >= 0) {
-        remove_dead_runs_names(folder_fd);
+        remove_dead_runs_files(folder_fd, QUORIN_TEMPORARY_PREFIX);
         result = replace_in(folder_fd, path + folder, fd, text, size);
         close(folder_fd);
     }

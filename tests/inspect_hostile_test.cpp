@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "dead_run_names.h"
 #include "inspect_support.h"
 #include "test_support.h"
 
@@ -545,10 +546,12 @@ const FileCase FILE_CASES[] = {
      As::Us},
     // Where the system has no unnamed files: a short hidden name, removed
     // by the rename, and a new file's mode as the umask leaves it.
-    // The first hidden name is taken (the run's process ID is the shell's):
-    // the next is used, and the file of that name stays as it was.
+    // The first hidden name is taken by a folder (the run's process ID is
+    // the shell's): the next is used, and the folder stays, as no run makes
+    // one. A file under it would be an earlier process's of that ID, and
+    // removed.
     {"a name of 246 bytes, by a hidden temporary", reference,
-     "umask 027; echo other > .quorin-inspect.$$.0; echo $$ > pid; QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec \"$@\"",
+     "umask 027; mkdir .quorin-inspect.$$.0; echo $$ > pid; QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec \"$@\"",
      {"--svf", LONG_NAME, "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
          EXPECT_EQ(read_file(dir + "/" + LONG_NAME), reference_svf(dir));
@@ -556,7 +559,7 @@ const FileCase FILE_CASES[] = {
          std::string pid = read_file(dir + "/pid");
          pid.pop_back();
          const std::string taken = dir + "/.quorin-inspect." + pid + ".0";
-         EXPECT_EQ(read_file(taken), "other\n");
+         EXPECT_TRUE(fs::is_directory(taken));
          fs::remove(taken);
      },
      As::Us},
@@ -935,27 +938,24 @@ TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
     ASSERT_GT(dead, 0);
     ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
     const std::string gone = ".quorin-inspect." + std::to_string(dead);
-    const std::pair<std::string, bool> names[] = {
-        {gone + ".0", false},
-        {gone + ".42", false},
-        {".quorin-inspect." + std::to_string(getpid()) + ".0", true},  // running: this test
-        {".quorin-inspect.1.0", true},
-        {".quorin-inspect.0.0", true},   // 0 and -1 would name process groups, every process
-        {".quorin-inspect.-1.0", true},
-        {".quorin-inspect.0" + std::to_string(dead) + ".0", true},
-        {".quorin-inspect.+" + std::to_string(dead) + ".0", true},
-        {".quorin-inspect.99999999999.0", true},
-        {gone + ".0.bak", true},
-        {gone + ".", true},
-        {gone + ".01", true},
-        {gone, true},
-    };
+    const auto names =
+        dead_run_names(".quorin-inspect.", ".quorin.", std::to_string(dead), std::to_string(getpid()));
     for (const auto& [name, stays] : names) write_file(dir + "/" + name, "left\n");
     // Only files: a folder or a link under a dead run's name is not one it made.
     fs::create_directory(dir + "/" + gone + ".1");
     fs::create_symlink("prog.s0", dir + "/" + gone + ".2");
-    EXPECT_EQ(inspect(dir, {"--svf", "out.svf", "prog.s0"}).status, 0);
+    // The run's own process ID is the shell's: a name that carries it is an
+    // earlier process's of that ID, and is removed too.
+    const RunResult run = run_program(dir, {"sh", "-c",
+                                            "echo $$ > pid; echo left > .quorin-inspect.$$.0; exec \"$0\" --svf "
+                                            "out.svf prog.s0",
+                                            QUORIN_INSPECT_BINARY});
+    EXPECT_EQ(run.status, 0) << run.err;
     for (const auto& [name, stays] : names) EXPECT_EQ(file_exists(dir + "/" + name), stays) << name;
+    std::string own = read_file(dir + "/pid");
+    ASSERT_FALSE(own.empty());
+    own.pop_back();
+    EXPECT_FALSE(file_exists(dir + "/.quorin-inspect." + own + ".0"));
     EXPECT_TRUE(fs::is_directory(dir + "/" + gone + ".1"));
     EXPECT_TRUE(links_to(dir + "/" + gone + ".2", "prog.s0"));
     EXPECT_EQ(read_file(dir + "/out.svf").rfind("! prog.s0 ", 0), 0u);

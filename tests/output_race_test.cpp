@@ -20,6 +20,7 @@
 #include <random>
 #include <thread>
 
+#include "dead_run_names.h"
 #include "run.h"
 #include "test_support.h"
 
@@ -213,6 +214,11 @@ TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
     }
 }
 
+bool links_to(const std::string& link, const std::string& target)
+{
+    return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
+}
+
 // A run removes the hidden names of runs no longer running from the folder
 // it writes in (the folder of the file a link names), and no other name.
 TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
@@ -223,21 +229,15 @@ TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string dead = std::to_string(gone);
     const std::string alive = std::to_string(getpid());
-    const std::pair<std::string, bool> names[] = {
-        {".quorin." + dead + ".0", false},
-        {".quorin." + dead + ".17", false},
-        {".quorin." + alive + ".0", true},  // a run still going
-        {".quorin." + dead, true},
-        {".quorin." + dead + ".0x", true},
-        {".quorin.x" + dead + ".0", true},
-        {".quorin-inspect." + dead + ".0", true},
-        {"quorin." + dead + ".0", true},
-    };
+    const auto names = dead_run_names(".quorin.", ".quorin-inspect.", dead, alive);
     TempDir dir;
     write_file(dir.file("prog.stk"), BLINK);
     fs::create_directory(dir.file("out"));
     fs::create_symlink("out/real.s0", dir.file("prog.s0"));
     for (const auto& [name, kept] : names) write_file(dir.file("out/" + name), "left\n");
+    // Only files: a folder or a link under a dead run's name is not one it made.
+    fs::create_directory(dir.file("out/.quorin." + dead + ".1"));
+    fs::create_symlink("real.s0", dir.file("out/.quorin." + dead + ".2"));
     // The run's own process ID is the shell's: a name that carries it is an
     // earlier process's of that ID, and is removed too.
     const RunResult run = run_program(
@@ -245,6 +245,8 @@ TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_file(dir.file("out/real.s0")), NEW);
     for (const auto& [name, kept] : names) EXPECT_EQ(file_exists(dir.file("out/" + name)), kept) << name;
+    EXPECT_TRUE(fs::is_directory(dir.file("out/.quorin." + dead + ".1")));
+    EXPECT_TRUE(links_to(dir.file("out/.quorin." + dead + ".2"), "real.s0"));
     std::string own = read_file(dir.file("pid"));
     ASSERT_FALSE(own.empty());
     own.pop_back();
@@ -314,11 +316,6 @@ bool old_file(const TempDir& dir, const char* name, unsigned mode)
 }
 
 void no_check(const TempDir&) {}
-
-bool links_to(const std::string& link, const std::string& target)
-{
-    return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
-}
 
 unsigned owner_of(const std::string& path)
 {

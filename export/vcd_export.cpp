@@ -127,9 +127,8 @@ constexpr std::uint64_t change_nibbles(std::uint32_t tms_changes, std::uint32_t 
 // more (its last digit is even, so no carry) and "1%". The time counts up
 // in its own digits rather than being formatted anew for each of the
 // 262,144 edges.
-constexpr std::size_t EDGE_ROOM = 16;       // "#262146\n0%\n" and room to copy whole words
-constexpr std::size_t MAX_TIME_DIGITS = 7;  // the times reach 262,146
-static_assert(1 + MAX_TIME_DIGITS + 4 <= EDGE_ROOM, "'#', the time and \"\\n0%\\n\" fit an edge's room");
+constexpr std::size_t EDGE_ROOM = 16;  // the longest edge's lines, and room to copy whole words
+static_assert(sizeof "#262146\n0%\n" - 1 <= EDGE_ROOM, "the last time's edge fits an edge's room");
 
 struct Edges {
     std::uint64_t low;   // text bytes 0-7

@@ -462,12 +462,14 @@ ExportFault swap_in(const ExportTarget& target, Slot& slot)
         !take_hidden_name(slot.temporary, &slot.named, [&slot](const char* name) { return link_unnamed(slot, name); }))
         return fault_of(errno);
 #ifdef RENAME_EXCHANGE
-    if (renameat2(slot.folder_fd, slot.temporary, slot.folder_fd, target.last, RENAME_EXCHANGE) == 0) {
-        slot.named = 0;
-        slot.holds_old = true;
-        return ExportFault::None;
+    if (!named_temporaries_only()) {
+        if (renameat2(slot.folder_fd, slot.temporary, slot.folder_fd, target.last, RENAME_EXCHANGE) == 0) {
+            slot.named = 0;
+            slot.holds_old = true;
+            return ExportFault::None;
+        }
+        if (!unsupported(errno)) return fault_of(errno);
     }
-    if (!unsupported(errno)) return fault_of(errno);
 #endif
     char old[TEMPORARY_NAME_CAPACITY];
     const int folder_fd = slot.folder_fd;

@@ -98,16 +98,14 @@ bool link_hidden_name(int folder_fd, int fd)
 bool rename_hidden_name(int fd, const char* last)
 {
     block_signals(true);
-    bool renamed = false;
-    if (named != 0) {
-        struct stat mine;
-        struct stat there;
-        const bool ours = fstat(fd, &mine) == 0 && fstatat(hidden_folder, hidden, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
-        renamed = ours && renameat(hidden_folder, hidden, hidden_folder, last) == 0;
-        if (ours && !renamed) unlinkat(hidden_folder, hidden, 0);
-        named = 0;
-    }
+    struct stat mine;
+    struct stat there;
+    const bool ours = named != 0 && fstat(fd, &mine) == 0 &&
+                      fstatat(hidden_folder, hidden, &there, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == there.st_dev &&
+                      mine.st_ino == there.st_ino;
+    const bool renamed = ours && renameat(hidden_folder, hidden, hidden_folder, last) == 0;
+    if (ours && !renamed) unlinkat(hidden_folder, hidden, 0);
+    named = 0;
     block_signals(false);
     return renamed;
 }

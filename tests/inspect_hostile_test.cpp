@@ -659,12 +659,20 @@ TEST(InspectHostile, FilesFromAnywhere)
 // has written its SVF's temporary file and replaced nothing; a signal then
 // ends it by that signal, with the old SVF as it was and no temporary file
 // left. With named temporaries the handler must remove one; with an
-// unnamed one even SIGKILL leaves none.
+// unnamed one even SIGKILL leaves none. A signal ignored when the run began
+// (nohup) stays ignored: the run goes on to the end.
 TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
 {
-    const std::pair<int, bool> cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGKILL, false}};
-    for (const auto& [signal_number, named] : cases) {
-        SCOPED_TRACE(strsignal(signal_number));
+    struct Case {
+        int signal_number;
+        bool named;
+        bool ignored;
+    };
+    const Case cases[] = {{SIGTERM, true, false}, {SIGINT, true, false}, {SIGHUP, true, false},
+                          {SIGKILL, false, false}, {SIGHUP, true, true},  {SIGINT, false, true},
+                          {SIGTERM, true, true}};
+    for (const auto& [signal_number, named, ignored] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + (ignored ? ", ignored" : ""));
         Recorded recorded(TWO_WORDS, "20000");
         const std::string& dir = recorded.dir.path;
         write_file(dir + "/keep.svf", "keep\n");
@@ -677,6 +685,7 @@ TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
             sigfillset(&all);
             sigprocmask(SIG_UNBLOCK, &all, nullptr);
             for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+            if (ignored) signal(signal_number, SIG_IGN);
             if (named) setenv("QUORIN_INSPECT_NAMED_TEMPORARIES", "1", 1);
             const int null = open("/dev/null", O_WRONLY);
             if (chdir(dir.c_str()) != 0 || null < 0) _exit(127);
@@ -703,6 +712,21 @@ TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
 
         kill(child, signal_number);
         int status = 0;
+        if (ignored) {
+            // Still writing; drained, it ends as a run that nothing stopped.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "ended by an ignored signal: " << status;
+            const int flags = fcntl(reader, F_GETFL);
+            fcntl(reader, F_SETFL, flags & ~O_NONBLOCK);
+            char bytes[65536];
+            while (read(reader, bytes, sizeof bytes) > 0) {
+            }
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            close(reader);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(read_file(dir + "/keep.svf").rfind("! prog.s0 ", 0), 0u);
+            continue;
+        }
         ASSERT_EQ(waitpid(child, &status, 0), child);
         close(reader);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
@@ -729,6 +753,11 @@ TEST(InspectHostile, InputsAreBounded)
         {{"--stk", "/dev/zero", "--bank", "2000", "prog.s0"},
          "ERROR: /dev/zero: more than 1048576 bytes, larger than any stacked file\n"},
         {{"folder.s0"}, "ERROR: can't read folder.s0: Is a directory\n"},
+        // A regular file that fails to read, whichever way it is read.
+        {{"/proc/self/mem"}, "ERROR: can't read /proc/self/mem: Input/output error\n"},
+        {{"--check-stk", "/proc/self/mem"}, "ERROR: can't read /proc/self/mem: Input/output error\n"},
+        {{"--stk", "/proc/self/mem", "--bank", "20000", "prog.s0"},
+         "ERROR: can't read /proc/self/mem: Input/output error\n"},
         {{"--check-stk", "folder.s0"}, "ERROR: can't read folder.s0: Is a directory\n"},
         {{"missing.s0"}, "ERROR: can't open missing.s0: No such file or directory\n"},
     };

@@ -342,6 +342,12 @@ TEST(EndToEnd, UnreadableInputIsReported)
     std::filesystem::create_directory(dir.file("prog.stk"));
     expect_failure(run_quorin_binary(dir.path, {"prog", "2000"}), "ERROR: can't read input file prog.stk\n");
     EXPECT_EQ(read_file(dir.file("prog.s0")), "");
+#ifdef __linux__
+    // A regular file that opens and then fails to read.
+    std::filesystem::create_symlink("/proc/self/mem", dir.file("mem.stk"));
+    expect_failure(run_quorin_binary(dir.path, {"mem", "2000"}), "ERROR: can't read input file mem.stk\n");
+    EXPECT_EQ(read_file(dir.file("mem.s0")), "");
+#endif
 }
 
 } // namespace

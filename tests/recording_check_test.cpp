@@ -232,6 +232,11 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
         fault.damage(*image);
         EXPECT_EQ(verdict(records_of(*image)), fault.message);
     }
+    // The fullest recording holds as many scans as any may: its fault is
+    // named as another's is.
+    const auto full = composed(table_of(sample_words(MAX_WORDS)));
+    set_level(*full, 22 + 38, TDI, true);
+    EXPECT_EQ(verdict(records_of(*full)), "ERROR: clocks 22-307: offset 38 is 1, expected its fixed 0");
     EXPECT_EQ(verdict(records_of(*reset_before_the_words(table))),
               "ERROR: clock 322: Test-Logic-Reset entered before the closing frame");
     const auto paused = pause_in_the_closing_frame(table);

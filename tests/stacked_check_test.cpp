@@ -170,6 +170,9 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
          "3: the byte count \"65\\x0A\" holds characters that are not hex digits, each read as a 0 digit: 0x650\n"
          "3: the byte count 0x650 is not a multiple of 6: 269 data lines are read, the last bytes dropped\n"
          "4: quorin stops here: ERROR: Premature EOF in input file\n"},
+        {"a byte-order mark and nothing after it", "\xEF\xBB\xBF",
+         "1: a UTF-8 byte-order mark: quorin reads its three bytes as header text; save the file without it\n"
+         "0: no program words: quorin refuses the file\n"},
         {"a byte-order mark only at the file's start", BLOCK + "\xEF\xBB\xBF" "200000000000000000000006\n",
          "4: text after the last block, never read as words: \"\\xEF\\xBB\\xBF200000000000000000000006\"\n"},
         {"a space before a header", " " + BLOCK,

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int TEMPORARY_ATTEMPTS = 100;
 
 // The system's reason for the fault write_exports returns (an errno value),
 // 0 where there is none: set where the fault is found, before anything
@@ -98,13 +97,12 @@ ExportFault create_temporary(const ExportTarget& target, Slot& slot)
     slot.temporary = static_cast<char*>(std::malloc(folder + TEMPORARY_NAME_CAPACITY));
     if (slot.temporary == nullptr) return failure(ExportFault::CantWrite, ENOMEM);
     std::memcpy(slot.temporary, target.path, folder);
-    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && slot.fd < 0; ++attempt) {
-        char name[TEMPORARY_NAME_CAPACITY];
-        put_temporary_name(name, INSPECT_TEMPORARY_PREFIX, _getpid(), attempt);
-        std::memcpy(slot.temporary + folder, name, std::strlen(name) + 1);
+    char name[TEMPORARY_NAME_CAPACITY];
+    take_temporary_name(name, INSPECT_TEMPORARY_PREFIX, _getpid(), [&slot, folder](const char* taken) {
+        std::memcpy(slot.temporary + folder, taken, std::strlen(taken) + 1);
         slot.fd = _open(slot.temporary, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-        if (slot.fd < 0 && errno != EEXIST) break;
-    }
+        return slot.fd >= 0;
+    });
     if (slot.fd < 0) return failure(errno == EACCES ? ExportFault::PermissionDenied : ExportFault::CantWrite, errno);
     slot.live = true;
     return ExportFault::None;
@@ -295,12 +293,7 @@ bool take_hidden_name(char (&name)[TEMPORARY_NAME_CAPACITY], volatile sig_atomic
 {
     sigset_t saved;
     hold_signals(saved);
-    bool made = false;
-    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && !made; ++attempt) {
-        put_temporary_name(name, INSPECT_TEMPORARY_PREFIX, static_cast<long>(getpid()), attempt);
-        made = make(name);
-        if (!made && errno != EEXIST) break;
-    }
+    const bool made = take_temporary_name(name, INSPECT_TEMPORARY_PREFIX, static_cast<long>(getpid()), make);
     if (named != nullptr) *named = made;
     const int error = errno;
     restore_signals(saved);
@@ -308,21 +301,9 @@ bool take_hidden_name(char (&name)[TEMPORARY_NAME_CAPACITY], volatile sig_atomic
     return made;
 }
 
-// The name /proc gives the open file `fd`: the way to link an unnamed file in.
-struct ProcName {
-    char text[40];
-};
-
-ProcName proc_name(int fd)
-{
-    ProcName name;
-    std::snprintf(name.text, sizeof name.text, "/proc/self/fd/%d", fd);
-    return name;
-}
-
 bool link_unnamed(const Slot& slot, const char* name)
 {
-    return linkat(AT_FDCWD, proc_name(slot.fd).text, slot.folder_fd, name, AT_SYMLINK_FOLLOW) == 0;
+    return link_unnamed_file(slot.fd, slot.folder_fd, name);
 }
 
 // A file of its own for the new text, in the folder: unnamed where the

@@ -88,7 +88,7 @@ namespace {
 FileId folder_id(const char* path, std::size_t length)
 {
     auto* folder = static_cast<char*>(std::malloc(length + 1));
-    if (folder == nullptr) return FileId{0, 0, false};
+    if (folder == nullptr) return FileId{};
     std::memcpy(folder, path, length);
     folder[length] = '\0';
     HANDLE handle = CreateFileA(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -180,7 +180,7 @@ void resolve_target(const char* name, ExportTarget& target)
         }
         if (is_standard_output(info)) {
             target.kind = TargetKind::StandardOutput;
-            if (!S_ISREG(info.st_mode)) target.file = FileId{0, 0, false};
+            if (!S_ISREG(info.st_mode)) target.file = FileId{};
             return;
         }
         if (!S_ISREG(info.st_mode)) {
@@ -216,7 +216,7 @@ void resolve_target(const char* name, ExportTarget& target)
     target.path = path;
     target.last = path + folder_length(path);
     char* folder = folder_of(path);
-    target.folder = folder != nullptr ? file_id(folder) : FileId{0, 0, false};
+    target.folder = folder != nullptr ? file_id(folder) : FileId{};
     std::free(folder);
 }
 

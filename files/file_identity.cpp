@@ -16,14 +16,14 @@
 FileId handle_id(void* handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return FileId{0, 0, false};
+    if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return FileId{};
     return FileId{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
 }
 
 FileId file_id(const char* name)
 {
     if (is_standard_stream(name)) return handle_id(GetStdHandle(STD_INPUT_HANDLE));
-    if (windows_device(name) == WindowsDevice::Other) return FileId{0, 0, false};
+    if (windows_device(name) == WindowsDevice::Other) return FileId{};
     HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const FileId id = handle_id(handle);
@@ -44,13 +44,13 @@ FileId file_id(const char* name)
 {
     struct stat info;
     const int found = is_standard_stream(name) ? fstat(STDIN_FILENO, &info) : stat(name, &info);
-    return found == 0 ? stat_id(info) : FileId{0, 0, false};
+    return found == 0 ? stat_id(info) : FileId{};
 }
 
 FileId descriptor_id(int fd)
 {
     struct stat info;
-    return fstat(fd, &info) == 0 ? stat_id(info) : FileId{0, 0, false};
+    return fstat(fd, &info) == 0 ? stat_id(info) : FileId{};
 }
 
 #endif

@@ -10,7 +10,7 @@
 #endif
 
 // A file as the system knows it: device and inode, or volume and file index
-// on Windows; `known` is false when the name leads to no file.
+// on Windows; `known` is false when the name leads to no file (FileId{}).
 struct FileId {
     std::uint64_t volume;
     std::uint64_t index;

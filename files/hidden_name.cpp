@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* PREFIX = QUORIN_TEMPORARY_PREFIX;
-constexpr int ATTEMPTS = 100;
 
 // What the signal handler reads: set only with the handled signals blocked.
 int hidden_folder = -1;
@@ -54,12 +52,8 @@ bool take_name(int folder_fd, bool (*make)(int folder_fd, const char* name, int&
 {
     block_signals(true);
     catch_signals();
-    bool made = false;
-    for (int attempt = 0; attempt < ATTEMPTS && !made; ++attempt) {
-        put_temporary_name(hidden, PREFIX, static_cast<long>(getpid()), attempt);
-        made = make(folder_fd, hidden, fd);
-        if (!made && errno != EEXIST) break;
-    }
+    const bool made = take_temporary_name(hidden, QUORIN_TEMPORARY_PREFIX, static_cast<long>(getpid()),
+                                          [&](const char* name) { return make(folder_fd, name, fd); });
     if (made) {
         hidden_folder = folder_fd;
         named = 1;
@@ -87,11 +81,7 @@ bool link_hidden_name(int folder_fd, int fd)
 {
     return take_name(
         folder_fd,
-        [](int folder, const char* name, int& unnamed) {
-            char self[40];
-            std::snprintf(self, sizeof self, "/proc/self/fd/%d", unnamed);
-            return linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0;
-        },
+        [](int folder, const char* name, int& unnamed) { return link_unnamed_file(unnamed, folder, name); },
         fd);
 }
 

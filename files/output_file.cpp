@@ -105,12 +105,10 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
 
 bool write_output(OutputFile& output, const char* text, std::size_t size)
 {
-    bool written = false;
-    switch (output.regular ? replace_file(output.name, output.fd, text, size) : Replacement::InPlace) {
-    case Replacement::Replaced: written = true; break;
-    case Replacement::Failed: written = false; break;
-    case Replacement::InPlace: written = write_in_place(output, text, size); break;
-    }
+    const Replacement replacement =
+        output.regular ? replace_file(output.name, output.fd, text, size) : Replacement::InPlace;
+    const bool written = replacement == Replacement::Replaced ||
+                         (replacement == Replacement::InPlace && write_in_place(output, text, size));
     const bool closed = close(output.fd) == 0;
     output.fd = -1;
     return written && closed;

@@ -6,9 +6,11 @@
 // dead run left.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 
 constexpr std::size_t TEMPORARY_NAME_CAPACITY = 48;
+constexpr int TEMPORARY_ATTEMPTS = 100;
 
 constexpr char QUORIN_TEMPORARY_PREFIX[] = ".quorin.";
 constexpr char INSPECT_TEMPORARY_PREFIX[] = ".quorin-inspect.";
@@ -22,3 +24,31 @@ void put_temporary_name(char (&name)[TEMPORARY_NAME_CAPACITY], const char* prefi
 // ".quorin-inspect.-1.0", ".quorin-inspect.12.0.bak") is never taken for a
 // run's, and never gives kill() a process group or every process to name.
 long temporary_name_pid(const char* name, const char* prefix);
+
+// Tries the names of attempts 0, 1, ... of the run `pid` under `prefix`,
+// each put in `name`, until `make` (a callable taking the name) makes a
+// file under one: true, `name` holding it. False when `make` fails
+// otherwise than by finding the name taken (EEXIST), errno as it left it,
+// or when every attempt's name is taken.
+template <typename Make>
+bool take_temporary_name(char (&name)[TEMPORARY_NAME_CAPACITY], const char* prefix, long pid, Make make)
+{
+    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS; ++attempt) {
+        put_temporary_name(name, prefix, pid, attempt);
+        if (make(static_cast<const char*>(name))) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+#ifndef _WIN32
+// The name /proc gives the file open as `fd`, for any descriptor.
+struct ProcName {
+    char text[sizeof "/proc/self/fd/-2147483648"];
+};
+ProcName proc_name(int fd);
+
+// Gives the unnamed file open as `fd` (Linux O_TMPFILE) the name `name` in
+// the folder open as `folder_fd`, through the name /proc gives it.
+bool link_unnamed_file(int fd, int folder_fd, const char* name);
+#endif

@@ -127,7 +127,7 @@ char* put_layout_difference(char* at, const SRecordLayout& layout)
     if (layout.data_records[1] > 0) item("S2 records");
     if (layout.data_records[2] > 0) item("S3 records");
     int fewest = std::numeric_limits<int>::max();
-    int most = 0;
+    int most = std::numeric_limits<int>::min();
     for (std::size_t t = 0; t < layout.data_records.size(); ++t) {
         if (layout.data_records[t] == 0) continue;
         fewest = layout.fewest[t] < fewest ? layout.fewest[t] : fewest;

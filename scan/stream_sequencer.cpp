@@ -39,7 +39,8 @@ static_assert(!names_the_last_word(PREAMBLE_PIECES) && !names_the_last_word(WORD
 
 void put_preamble(const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    put_pieces(PREAMBLE_PIECES, 0, 0, table, image, position);
+    const std::int16_t first = 0;
+    put_pieces(PREAMBLE_PIECES, first, first, table, image, position);
 }
 
 void put_word_cycle(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)

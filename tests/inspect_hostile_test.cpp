@@ -928,6 +928,7 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
             ASSERT_FALSE(hidden.empty());
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             const pid_t run = static_cast<pid_t>(std::stol(hidden[0].substr(std::strlen(".quorin-inspect."))));
+            EXPECT_EQ(hidden[0], ".quorin-inspect." + std::to_string(run) + ".0");  // the first name a run tries
             EXPECT_EQ(kill(run, c.signal_number), 0);
         }
         int status = 0;
@@ -1029,15 +1030,23 @@ TEST(InspectHostile, AFailedExportLeavesTheOldFileAlone)
     EXPECT_FALSE(file_exists(recorded.dir.file("new.svf")));
 }
 
+// Whether the recording was to replace the file or to be written into it
+// (a file with a second hard link), part of it never passes for all of it.
 TEST(InspectHostile, QuorinOnAFullDiskLeavesAnEmptyRecording)
 {
-    TempDir dir;
-    write_file(dir.file("prog.stk"), TWO_WORDS);
-    write_file(dir.file("prog.s0"), "old");
-    const RunResult run = shell(dir.path, "trap '' XFSZ; ulimit -f 64; exec " + std::string(QUORIN_BINARY) + " prog 20000");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ERROR: can't write output file prog.s0\n");
-    EXPECT_EQ(read_file(dir.file("prog.s0")), "");
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "written in place" : "replaced");
+        TempDir dir;
+        write_file(dir.file("prog.stk"), TWO_WORDS);
+        write_file(dir.file("prog.s0"), "old");
+        if (linked) fs::create_hard_link(dir.file("prog.s0"), dir.file("other.s0"));
+        const RunResult run =
+            shell(dir.path, "trap '' XFSZ; ulimit -f 64; exec " + std::string(QUORIN_BINARY) + " prog 20000");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "ERROR: can't write output file prog.s0\n");
+        EXPECT_EQ(read_file(dir.file("prog.s0")), "");
+        if (linked) EXPECT_TRUE(fs::equivalent(dir.file("prog.s0"), dir.file("other.s0")));
+    }
 }
 
 } // namespace

@@ -265,7 +265,7 @@ bool check_repeated_frames(const TapWalk& walk, int words, Message& message)
 
 bool check_reset_tail(const TapWalk& walk, Message& message)
 {
-    if (walk.final_state != TapState::TestLogicReset || walk.held_from < 0) {
+    if (walk.final_state != TapState::TestLogicReset || walk.held_from == NO_CLOCK) {
         set_message(message, "ERROR: clock %d: the recording ends in %s, expected to be held in Test-Logic-Reset",
                     CLOCK_COUNT - 1, tap_state_name(walk.final_state));
         return false;
@@ -275,7 +275,7 @@ bool check_reset_tail(const TapWalk& walk, Message& message)
         set_message(message, "ERROR: clock %d: Test-Logic-Reset entered before the closing frame", walk.first_reset);
         return false;
     }
-    if (walk.left_reset >= 0) {
+    if (walk.left_reset != NO_CLOCK) {
         set_message(message,
                     "ERROR: clock %d: the TAP controller leaves Test-Logic-Reset, expected it held there to the last "
                     "clock",
@@ -290,7 +290,7 @@ bool check_reset_tail(const TapWalk& walk, Message& message)
 bool find_the_first_fault(const ClockImage& image, const TapWalk& walk, DecodedRecording& recording,
                           ClockImage& written, Message& message)
 {
-    if (walk.reset_clock < 0) {
+    if (walk.reset_clock == NO_CLOCK) {
         set_message(message, "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset");
         return false;
     }

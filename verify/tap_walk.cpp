@@ -13,14 +13,14 @@ std::int32_t all_states_reset_at(const ClockImage& image)
         }
         if (all_reset) return clock;
     }
-    return -1;
+    return NO_CLOCK;
 }
 
 namespace {
 
 void shift_level(WalkScan& scan, std::int32_t clock, bool tdi)
 {
-    if (scan.first < 0) scan.first = clock;
+    if (scan.first == NO_CLOCK) scan.first = clock;
     scan.last = clock;
     if (scan.length < FRAME_LENGTH && tdi) set_frame_level(scan.levels, scan.length);
     ++scan.length;
@@ -30,14 +30,15 @@ void note_reset(TapWalk& walk, TapState from, TapState to, std::int32_t clock)
 {
     if (to == TapState::TestLogicReset) {
         if (from != TapState::TestLogicReset) {
-            if (walk.first_reset < 0) walk.first_reset = clock;
+            if (walk.first_reset == NO_CLOCK) walk.first_reset = clock;
             ++walk.reset_count;
         }
-        if (walk.held_from < 0) walk.held_from = clock;
+        if (walk.held_from == NO_CLOCK) walk.held_from = clock;
         return;
     }
-    if (from == TapState::TestLogicReset && walk.first_reset >= 0 && walk.left_reset < 0) walk.left_reset = clock;
-    walk.held_from = -1;
+    if (from == TapState::TestLogicReset && walk.first_reset != NO_CLOCK && walk.left_reset == NO_CLOCK)
+        walk.left_reset = clock;
+    walk.held_from = NO_CLOCK;
 }
 
 } // namespace
@@ -46,12 +47,12 @@ void walk_recording(const ClockImage& image, TapWalk& walk)
 {
     walk.reset_clock = all_states_reset_at(image);
     walk.scan_total = 0;
-    walk.first_reset = -1;
+    walk.first_reset = NO_CLOCK;
     walk.reset_count = 0;
-    walk.left_reset = -1;
+    walk.left_reset = NO_CLOCK;
     walk.final_state = TapState::TestLogicReset;
-    walk.held_from = -1;
-    if (walk.reset_clock < 0) return;
+    walk.held_from = NO_CLOCK;
+    if (walk.reset_clock == NO_CLOCK) return;
 
     TapState state = TapState::TestLogicReset;
     WalkScan scan{};
@@ -59,7 +60,7 @@ void walk_recording(const ClockImage& image, TapWalk& walk)
         if (is_shift(state)) shift_level(scan, clock, tdi_at(image, clock));
         const TapState next = next_tap_state(state, tms_at(image, clock));
         if (next == TapState::CaptureDR || next == TapState::CaptureIR)
-            scan = WalkScan{next == TapState::CaptureIR, clock, -1, -1, -1, 0, {}};
+            scan = WalkScan{next == TapState::CaptureIR, clock, NO_CLOCK, NO_CLOCK, NO_CLOCK, 0, {}};
         if (next == TapState::UpdateDR || next == TapState::UpdateIR) {
             scan.update = clock;
             if (walk.scan_total < WALK_SCANS_KEPT) walk.scans[static_cast<std::size_t>(walk.scan_total)] = scan;

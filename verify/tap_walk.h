@@ -11,11 +11,14 @@
 #include "stream_layout.h"
 #include "tap_states.h"
 
+// A clock no event came at; every clock of the image is 0 or above.
+constexpr std::int32_t NO_CLOCK = -1;
+
 struct WalkScan {
     bool instruction;       // Shift-IR, else Shift-DR
     std::int32_t capture;   // the clock that enters Capture
     std::int32_t update;    // the clock that enters Update
-    std::int32_t first;     // first clock that shifts; -1 when none does
+    std::int32_t first;     // first clock that shifts; NO_CLOCK when none does
     std::int32_t last;      // last clock that shifts (the one that leaves Shift)
     std::int32_t length;    // levels shifted
     FrameBits levels;       // the first FRAME_LENGTH of them, bit k the k-th
@@ -26,18 +29,18 @@ struct WalkScan {
 constexpr int WALK_SCANS_KEPT = MAX_SCANS + 2;
 
 struct TapWalk {
-    std::int32_t reset_clock;  // from this clock every start state is in Test-Logic-Reset; -1: never
+    std::int32_t reset_clock;  // from this clock every start state is in Test-Logic-Reset; NO_CLOCK: never
     std::int32_t scan_total;   // scans that reached Update
     std::array<WalkScan, WALK_SCANS_KEPT> scans;
-    std::int32_t first_reset;       // first clock entering Test-Logic-Reset after reset_clock; -1: none
+    std::int32_t first_reset;       // first clock entering Test-Logic-Reset after reset_clock; NO_CLOCK: none
     std::int32_t reset_count;       // entries into Test-Logic-Reset after reset_clock
-    std::int32_t left_reset;        // first clock after first_reset that leaves it; -1: none
+    std::int32_t left_reset;        // first clock after first_reset that leaves it; NO_CLOCK: none
     TapState final_state;
-    std::int32_t held_from;         // Test-Logic-Reset from this clock to the end; -1: not held
+    std::int32_t held_from;         // Test-Logic-Reset from this clock to the end; NO_CLOCK: not held
 };
 
 // The clock at which every one of the sixteen start states has reached
-// Test-Logic-Reset, or -1.
+// Test-Logic-Reset, or NO_CLOCK.
 std::int32_t all_states_reset_at(const ClockImage& image);
 
 // Replays every clock. The controller's state at power-up is unknown, so the

@@ -1,5 +1,6 @@
 #include "out_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,11 @@ char* reserve(OutBuffer& buffer, std::size_t more)
 {
     if (buffer.failed) return nullptr;
     if (buffer.capacity - buffer.size < more) {
+        // Past half the address space no doubling gets there: it would wrap.
+        if (more > SIZE_MAX / 2 - buffer.size) {
+            buffer.failed = true;
+            return nullptr;
+        }
         std::size_t capacity = buffer.capacity < 4096 ? 4096 : buffer.capacity;
         while (capacity - buffer.size < more) capacity *= 2;
         auto* data = static_cast<char*>(std::realloc(buffer.data, capacity));

@@ -82,3 +82,13 @@ void expect_opening_bytes(const ClockImage& image)
         for (std::size_t i = 0; i < bytes.size(); ++i)
             EXPECT_EQ(image.bytes[first + i], bytes[i]) << "byte " << first + i;
 }
+
+// Under AddressSanitizer an allocation larger than it supports ends the
+// process; here, as without it, it fails and the code under test says so.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+#endif

@@ -6,14 +6,12 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
+#include <cstdio>  // renameat
 
 #include "run_signals.h"
 #include "temporary_name.h"
 
 namespace {
-
 
 // What the signal handler reads: set only with the handled signals blocked.
 int hidden_folder = -1;

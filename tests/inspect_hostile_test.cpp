@@ -573,6 +573,21 @@ const FileCase FILE_CASES[] = {
      {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1,
      "ERROR: can't write output file nodir/x.vcd: No such file or directory\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/keep.svf"), "keep\n"); }, As::Us},
+    // Old files kept aside by a second link, as where names cannot be
+    // exchanged: each replaced, the links gone.
+    {"old files replaced, by hidden temporaries",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/old.svf", "old\n");
+         write_file(dir + "/old.vcd", "old\n");
+     },
+     "QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec timeout 10 \"$@\"", {"--svf", "old.svf", "--vcd", "old.vcd", "prog.s0"},
+     0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/old.svf"), reference_svf(dir));
+         EXPECT_EQ(read_file(dir + "/old.vcd").rfind("$version quorin-inspect", 0), 0u);
+     },
+     As::Us},
     // Every failure to write says why, in the system's words.
     {"a file as a folder", nothing, PLAIN, {"--svf", "prog.s0/x.svf", "prog.s0"}, 1,
      "ERROR: can't write output file prog.s0/x.svf: Not a directory\n", no_check, As::Us},
@@ -888,12 +903,16 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
     struct Case {
         const char* inject;
         int signal_number;  // 0: none
+        bool named;         // the old files kept by a second link, not by an exchange
     };
-    const Case cases[] = {{"error=EIO:when=2", 0}, {"delay_enter=3000000:when=2", SIGTERM},
-                          {"delay_enter=3000000:when=2", SIGKILL}};
+    const Case cases[] = {{"error=EIO:when=2", 0, false},
+                          {"delay_enter=3000000:when=2", SIGTERM, false},
+                          {"delay_enter=3000000:when=2", SIGKILL, false},
+                          {"error=EIO:when=2", 0, true}};
     const char* const kinds[] = {"svf", "xsvf", "vcd"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.signal_number == 0 ? c.inject : strsignal(c.signal_number));
+        SCOPED_TRACE(std::string(c.signal_number == 0 ? c.inject : strsignal(c.signal_number)) +
+                     (c.named ? ", by hidden temporaries" : ""));
         Recorded recorded(TWO_WORDS, "20000");
         const std::string& dir = recorded.dir.path;
         ASSERT_EQ(inspect(dir, {"--svf", "new.svf", "--xsvf", "new.xsvf", "--vcd", "new.vcd", "prog.s0"}).status, 0);
@@ -908,6 +927,7 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
             // In a sanitized build: LeakSanitizer cannot work under ptrace.
             const char* asan = std::getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            if (c.named) setenv("QUORIN_INSPECT_NAMED_TEMPORARIES", "1", 1);
             const int null = open("/dev/null", O_WRONLY);
             const int err = open((dir + "/.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (chdir(dir.c_str()) != 0 || null < 0 || err < 0) _exit(127);

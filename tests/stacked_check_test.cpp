@@ -121,6 +121,9 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
          "1: text after the byte count is ignored: \"; one word\"\n"},
         {"two words at one address", BLOCK + "2000000000001FFF00000006\n000000000003\n",
          "5: a second word at address 001FFF, the first on line 3: both are written there, this one last\n"},
+        {"the second word at the first word's address",
+         "200000000000000000000006\n000000000001\n200000000000000000000006\n000000000002\n",
+         "4: a second word at address 000000, the first on line 2: both are written there, this one last\n"},
         {"two words whose addresses differ only above the 24 bits a frame carries",
          BLOCK + "2000000001001FFF00000006\n000000000003\n",
          "5: address 0x1001FFF has more bits than the 24 a frame carries: the word is written at 001FFF\n"
@@ -191,6 +194,12 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         {"a width code 0O, a letter for a digit", BLOCK + "0O0000000000400000000006\n",
          "4: the width code \"0O\" is not two hex digits and is read as 0x0, so the line is read as the header of a "
          "block without words\n"},
+        {"a width code AZ, a hex digit then a letter", BLOCK + "AZ0000000000400000000006\n",
+         "4: the width code \"AZ\" is not two hex digits and is read as 0xA0, so the line is read as the header of a "
+         "block without words\n"},
+        // An odd count of digits after it is no header's tags and fields.
+        {"a width code X0 before 21 digits", BLOCK + "X0000000000040000000006\n",
+         "4: text after the last block, never read as words: \"X0000000000040000000006\"\n"},
         {"a width code ZZ after a block", BLOCK + "ZZ0000000000400000000006\n",
          "4: the width code \"ZZ\" is not two hex digits and is read as 0x0, so the line is read as the header of a "
          "block without words\n"},

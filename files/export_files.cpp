@@ -356,8 +356,8 @@ bool flushed_file(const Slot& slot, const ExportText& text)
 // What a file export needs before anything is replaced: its new text in a
 // flushed file of its own with the old file's owner, group, permission bits
 // and extended attributes; or, where a rename would lose what the old file
-// is (or those cannot all be had), the old file open for writing in place, with room for
-// the text.
+// is (or those cannot all be had), the old file open for writing in place,
+// with room for the text.
 ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slot& slot)
 {
     struct stat old;
@@ -381,16 +381,16 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
     const bool in_place = folder == nullptr || rename_would_lose(folder, slot.folder_fd, target.last, old);
     std::free(folder);
     if (!in_place && open_new_file(slot)) {
-        // The owner first: before the text, so that none is written for
-        // nothing, and before the mode, as chown clears the set-user-ID and
-        // set-group-ID bits.
-        if (fchown(slot.fd, old.st_uid, old.st_gid) != 0 || !same_owner(slot.fd, old, false)) {
+        // The owner and the attributes first: before the text, so that none
+        // is written for nothing, and before the mode, as chown clears the
+        // set-user-ID and set-group-ID bits.
+        if (fchown(slot.fd, old.st_uid, old.st_gid) != 0 || !same_owner(slot.fd, old, false) ||
+            !same_extended_attributes(old_fd, slot.fd)) {
             drop_new_file(slot);
         } else {
             const bool written = write_all(slot.fd, text.bytes, text.size);
             const int write_error = errno;
-            if (written && fchmod(slot.fd, old.st_mode & 07777) == 0 && same_owner(slot.fd, old, true) &&
-                same_extended_attributes(old_fd, slot.fd)) {
+            if (written && fchmod(slot.fd, old.st_mode & 07777) == 0 && same_owner(slot.fd, old, true)) {
                 close(old_fd);
                 slot.way = Way::Replace;
                 return fsync(slot.fd) == 0 ? ExportFault::None : failure(ExportFault::CantWrite, errno);

@@ -5,8 +5,7 @@
 // ending the run by that signal (one ignored when the run began stays
 // ignored). SIGKILL or a power cut can leave it behind; the next run in that
 // folder removes every such name whose process is no longer running
-// (dead_runs.h). POSIX
-// only.
+// (dead_runs.h). POSIX only.
 #pragma once
 
 // A new file under a free hidden name in the folder, open for writing, mode

@@ -105,8 +105,10 @@ static_assert(ADDRESS_MASK == 0xFFFFFF && INDEX_MASK == 0xFF && HIGH_PART_MASK =
 // bank select of the word's bank at 0.
 enum class FrameKind : std::uint8_t { Setup, Strobe };
 
-// The bank select a strobe frame drops for a word of `bank` (0 or 1).
-constexpr int dropped_bank_select_at(int bank) { return bank == 0 ? BANK_SELECT_0_AT : BANK_SELECT_1_AT; }
+// The bank select a strobe frame drops for a word of `bank`: a table, so
+// that no other bank passes for bank 1.
+constexpr int BANK_SELECT_AT[] = {BANK_SELECT_0_AT, BANK_SELECT_1_AT};
+constexpr int dropped_bank_select_at(int bank) { return BANK_SELECT_AT[bank]; }
 
 // Whether `offset` holds 1 in a frame of `kind` for a word of `bank`, for
 // the three cells the kinds differ at; every other cell is the same in both.

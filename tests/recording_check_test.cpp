@@ -247,6 +247,41 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
               "ERROR: clock 1587: TMS is 1, but quorin writes 0 here for the words this recording carries");
 }
 
+// As many scans as the image has clocks for, each of the right kind and
+// length: the two instructions, then whole frames back to back from
+// Update-DR, none through Run-Test/Idle. The count is named at the clock of
+// the last scan, which the walk must still hold.
+TEST(RecordingCheck, TheMostScansAnyRecordingHoldsAreCounted)
+{
+    auto image = std::make_unique<ClockImage>();
+    std::int32_t position = 0;
+    const std::string frame(FRAME_LENGTH, '0');
+    put_tms_pattern("11111" "0" "1100", *image, position);  // reset, Run-Test/Idle, Shift-IR
+    put_tdi_pattern(TDI_FIRST_INSTRUCTION, *image, position);
+    put_tms_pattern("11" "100", *image, position);  // Update-IR, Shift-DR
+    put_tdi_pattern(frame.c_str(), *image, position);
+    put_tms_pattern("11" "1100", *image, position);  // Update-DR, Shift-IR
+    put_tdi_pattern(TDI_SECOND_INSTRUCTION, *image, position);
+    int scans = 3;
+    std::int32_t last_shift = 0;
+    // A frame from Update: Select-DR, Capture-DR, Shift-DR, its levels (the
+    // last leaves Shift) and Update-DR; the scan before it ends on its own
+    // last shift, which the walk that follows takes.
+    while (position + 2 + 3 + FRAME_LENGTH - 1 + 1 < CLOCK_COUNT) {
+        put_tms_pattern("11" "100", *image, position);
+        put_tdi_pattern(frame.c_str(), *image, position);
+        last_shift = position;
+        ++scans;
+    }
+    fill_tms_to_end(*image, position);
+    ASSERT_EQ(scans, 453);
+    EXPECT_EQ(walk_of(*image).scans.size(), 453u);
+    EXPECT_EQ(verdict(records_of(*image)),
+              "ERROR: clock " + std::to_string(last_shift) +
+                  ": 453 scans in all, expected two instructions, the preamble frame, a setup and a strobe frame "
+                  "for every word and the closing frame");
+}
+
 struct TextFault {
     const char* what;
     std::function<void(std::string&)> damage;

@@ -180,8 +180,9 @@ bool check_scan_count(const TapWalk& walk, Message& message)
 {
     const int total = walk.scan_total;
     if (total >= scan_count(1) && total <= MAX_SCANS && (total - scan_count(0)) % SCANS_PER_WORD == 0) return true;
+    // Every scan passed as the right kind and length, so the walk kept them all.
     std::int32_t clock = walk.reset_clock;
-    if (total > 0 && total <= WALK_SCANS_KEPT) {
+    if (total > 0) {
         const WalkScan& last = walk.scans[static_cast<std::size_t>(total - 1)];
         clock = last.length > 0 ? last.last : last.update;
     }

@@ -1,6 +1,8 @@
 #include "out_buffer.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +37,23 @@ void put(OutBuffer& buffer, const char* bytes, std::size_t size)
 }
 
 void put(OutBuffer& buffer, const char* text) { put(buffer, text, std::strlen(text)); }
+
+void put_format(OutBuffer& buffer, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    // The text and the NUL that vsnprintf ends it with, which is not kept.
+    char* at = length < 0 ? nullptr : reserve(buffer, static_cast<std::size_t>(length) + 1);
+    if (at != nullptr) {
+        std::vsnprintf(at, static_cast<std::size_t>(length) + 1, format, again);
+        buffer.size += static_cast<std::size_t>(length);
+    }
+    va_end(again);
+}
 
 void release(OutBuffer& buffer)
 {

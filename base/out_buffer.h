@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "printf_format.h"
+
 struct OutBuffer {
     char* data = nullptr;
     std::size_t size = 0;
@@ -27,4 +29,6 @@ inline char* put_text(char* at, const char* text) { return put_text(at, text, st
 
 void put(OutBuffer& buffer, const char* bytes, std::size_t size);
 void put(OutBuffer& buffer, const char* text);  // NUL-terminated
+// As printf would write it, in full whatever its length.
+void put_format(OutBuffer& buffer, const char* format, ...) PRINTF_FORMAT(2, 3);
 void release(OutBuffer& buffer);

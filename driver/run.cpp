@@ -15,6 +15,7 @@
 #include "output_file.h"
 #include "stacked_reader.h"
 #include "stream_sequencer.h"
+#include "zeroed.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     if (output_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
 
     // A failure leaves all of this to the process end.
-    auto* image = held.image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
+    auto* image = held.image = allocate_zeroed<ClockImage>();
     auto* text = held.text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
     if (image == nullptr || text == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
     WordTable table;

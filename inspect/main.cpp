@@ -37,6 +37,7 @@
 #include "timing.h"
 #include "vcd_export.h"
 #include "xsvf_export.h"
+#include "zeroed.h"
 
 #ifndef QUORIN_VERSION
 #define QUORIN_VERSION "unknown"
@@ -476,7 +477,7 @@ void run(int argc, char** argv, Ending& end)
             return;
         }
 
-    auto* image = held.image = static_cast<ClockImage*>(std::calloc(1, sizeof(ClockImage)));
+    auto* image = held.image = allocate_zeroed<ClockImage>();
     auto* recording = held.recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
     if (image == nullptr || recording == nullptr) {
         fail(end, "ERROR: can't allocate memory for the clock image");

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -130,8 +131,8 @@ char* put_layout_difference(char* at, const SRecordLayout& layout)
     int most = std::numeric_limits<int>::min();
     for (std::size_t t = 0; t < layout.data_records.size(); ++t) {
         if (layout.data_records[t] == 0) continue;
-        fewest = layout.fewest[t] < fewest ? layout.fewest[t] : fewest;
-        most = layout.most[t] > most ? layout.most[t] : most;
+        fewest = std::min(fewest, layout.fewest[t]);
+        most = std::max(most, layout.most[t]);
     }
     if (fewest != static_cast<int>(RECORD_DATA_BYTES) || most != static_cast<int>(RECORD_DATA_BYTES)) {
         at = put_text(at, separator);

@@ -29,21 +29,25 @@ void format_duration(char* text, std::size_t size, std::int64_t clocks, std::uin
 namespace {
 
 // "1 MHz", "500 kHz", "1234 Hz": the rate as the user most likely gave it.
-void format_rate(char* text, std::size_t size, std::uint32_t hz)
+struct Rate {
+    std::uint32_t value;
+    const char* unit;
+};
+
+Rate rate_of(std::uint32_t hz)
 {
-    if (hz % 1000000 == 0) std::snprintf(text, size, "%u MHz", hz / 1000000);
-    else if (hz % 1000 == 0) std::snprintf(text, size, "%u kHz", hz / 1000);
-    else std::snprintf(text, size, "%u Hz", hz);
+    if (hz % 1000000 == 0) return {hz / 1000000, "MHz"};
+    if (hz % 1000 == 0) return {hz / 1000, "kHz"};
+    return {hz, "Hz"};
 }
 
-void put_timing_line(OutBuffer& out, const char* rate, const char* what, std::int64_t clocks, std::uint32_t hz)
+void put_timing_line(OutBuffer& out, const char* what, std::int64_t clocks, std::uint32_t hz)
 {
     char duration[32];
     format_duration(duration, sizeof duration, clocks, hz);
-    char line[128];
-    const int size = std::snprintf(line, sizeof line, "at TCK %s: %s takes %s (%lld clocks)\n", rate, what, duration,
-                                   static_cast<long long>(clocks));
-    put(out, line, static_cast<std::size_t>(size));
+    const Rate rate = rate_of(hz);
+    put_format(out, "at TCK %u %s: %s takes %s (%lld clocks)\n", rate.value, rate.unit, what, duration,
+               static_cast<long long>(clocks));
 }
 
 } // namespace
@@ -51,9 +55,7 @@ void put_timing_line(OutBuffer& out, const char* rate, const char* what, std::in
 void put_tck_timing(OutBuffer& out, const DecodedRecording& recording, const ExportOptions& options)
 {
     if (options.tck_hz == 0) return;
-    char rate[32];
-    format_rate(rate, sizeof rate, options.tck_hz);
-    put_timing_line(out, rate, "the recording", CLOCK_COUNT, options.tck_hz);
-    put_timing_line(out, rate, "the SVF", svf_playing_clocks(recording, options), options.tck_hz);
-    put_timing_line(out, rate, "the XSVF", xsvf_playing_clocks(recording, options), options.tck_hz);
+    put_timing_line(out, "the recording", CLOCK_COUNT, options.tck_hz);
+    put_timing_line(out, "the SVF", svf_playing_clocks(recording, options), options.tck_hz);
+    put_timing_line(out, "the XSVF", xsvf_playing_clocks(recording, options), options.tck_hz);
 }

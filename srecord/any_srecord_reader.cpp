@@ -7,6 +7,7 @@
 #include "srecord_fault.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
+#include "zeroed.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
     layout.quorin_layout = true;
     if (read_srecord_image(text, size, image, error)) return true;
 
-    auto* coverage = static_cast<Coverage*>(std::calloc(1, sizeof(Coverage)));
+    auto* coverage = allocate_zeroed<Coverage>();
     if (coverage == nullptr) {
         set_fault(error, 0, "can't allocate memory for the records");
         return false;

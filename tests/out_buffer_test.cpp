@@ -21,6 +21,13 @@ TEST(OutBuffer, KeepsEveryBytePutAsItGrows)
     }
     put(buffer, "end");
     expected += "end";
+    // Formatted text, each piece exactly as long as it prints: one that
+    // crosses the room left, and one longer than the buffer first holds.
+    const std::string wide(5000, 'w');
+    put_format(buffer, "%d:%s;%u", -7, wide.c_str(), 12u);
+    put_format(buffer, "%s", "");
+    put_format(buffer, "[%.3s]", "abcdef");
+    expected += "-7:" + wide + ";12[abc]";
     ASSERT_FALSE(buffer.failed);
     EXPECT_EQ(std::string(buffer.data, buffer.size), expected);
     EXPECT_GE(buffer.capacity, buffer.size);

@@ -339,15 +339,6 @@ void drop_new_file(Slot& slot)
     restore_signals(saved);
 }
 
-// The new file has the old one's owner and group, and (`with_mode`) its
-// permission bits: what this process may give it is all it may have.
-bool same_owner(int fd, const struct stat& old, bool with_mode)
-{
-    struct stat now;
-    return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
-           (!with_mode || (now.st_mode & 07777) == (old.st_mode & 07777));
-}
-
 bool flushed_file(const Slot& slot, const ExportText& text)
 {
     return write_all(slot.fd, text.bytes, text.size) && fsync(slot.fd) == 0;

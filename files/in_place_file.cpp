@@ -30,6 +30,13 @@ bool rename_would_lose(const char* folder, int folder_fd, const char* last, cons
     return faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0;
 }
 
+bool same_owner(int fd, const struct stat& old, bool with_mode)
+{
+    struct stat now;
+    return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (!with_mode || (now.st_mode & 07777) == (old.st_mode & 07777));
+}
+
 #ifdef __linux__
 bool same_extended_attributes(int old_fd, int new_fd)
 {

@@ -15,6 +15,11 @@
 // new file (writing a file needs no right to make one).
 bool rename_would_lose(const char* folder, int folder_fd, const char* last, const struct stat& old);
 
+// Whether the new file open as `fd` has the old one's owner and group, and
+// (`with_mode`) its permission bits: a chown that a file system answers
+// with success may still have given nothing.
+bool same_owner(int fd, const struct stat& old, bool with_mode);
+
 // Whether the new file open as `new_fd` carries every extended attribute
 // of the old one (`old_fd`). Only an SELinux label is given to each new
 // file, and it counts when the new file got the same one; any other

@@ -44,15 +44,17 @@ Temporary make_temporary(int folder_fd)
 }
 
 // The old file's owner, group and permission bits on the new one; false
-// when they cannot all be given. chown first: it clears the set-user-ID and
-// set-group-ID bits.
+// when they cannot all be given, as the new file itself says afterwards (a
+// file system may answer a chown with success and give nothing). chown
+// first: it clears the set-user-ID and set-group-ID bits.
 bool take_attributes(int new_fd, const struct stat& old, int old_fd)
 {
     struct stat now;
     if (fstat(new_fd, &now) != 0) return false;
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(new_fd, old.st_uid, old.st_gid) != 0)
         return false;
-    return fchmod(new_fd, old.st_mode & 07777) == 0 && same_extended_attributes(old_fd, new_fd);
+    return fchmod(new_fd, old.st_mode & 07777) == 0 && same_owner(new_fd, old, true) &&
+           same_extended_attributes(old_fd, new_fd);
 }
 
 Replacement replace_in(int folder_fd, const char* last, int fd, const char* text, std::size_t size)

@@ -205,6 +205,12 @@ RunResult run_program(const std::string& dir, const std::vector<std::string>& ar
     return result;
 }
 
+int probe_status(const std::vector<std::string>& argv)
+{
+    const TempDir dir;
+    return run_program(dir.path, argv).status;
+}
+
 bool on_path(const std::string& program)
 {
 #ifdef _WIN32

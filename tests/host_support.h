@@ -30,6 +30,10 @@ RunResult run_program(const std::string& dir, const std::vector<std::string>& ar
 
 bool on_path(const std::string& program);
 
+// The exit status of a command run in a folder of its own, for probes of
+// what this host allows: probes that run at once never share their output.
+int probe_status(const std::vector<std::string>& argv);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);

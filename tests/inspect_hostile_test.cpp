@@ -616,12 +616,12 @@ std::string as_user(As as, const std::string& command, const std::string& progra
     const bool root = geteuid() == 0;
     if (as == As::Root) return root ? command : "";
     if (as == As::RootMounting)
-        return root && on_path("unshare") && run_program("/", {"unshare", "-m", "true"}).status == 0 ? command : "";
+        return root && on_path("unshare") && probe_status({"unshare", "-m", "true"}) == 0 ? command : "";
     if ((as == As::Nobody || as == As::Member) && !root) return "";
     if (as != As::Us && root) {
         const std::string groups = as == As::Member ? "--groups=65533 " : "--clear-groups ";
         const std::string drop = "setpriv --reuid=65534 --regid=65534 " + groups;
-        if (!on_path("setpriv") || run_program("/", {"sh", "-c", drop + "test -x \"$0\"", program}).status != 0)
+        if (!on_path("setpriv") || probe_status({"sh", "-c", drop + "test -x \"$0\"", program}) != 0)
             return "";
         return "exec " + drop + "sh -c '" + command + "' sh \"$@\"";
     }
@@ -898,7 +898,7 @@ std::vector<std::string> hidden_files(const std::string& dir)
 // folder removes those files.
 TEST(InspectHostile, FilesAreReplacedAllOrNone)
 {
-    if (!on_path("strace") || run_program("/", {"strace", "-o", "/dev/null", "true"}).status != 0)
+    if (!on_path("strace") || probe_status({"strace", "-o", "/dev/null", "true"}) != 0)
         GTEST_SKIP() << "needs strace, allowed to trace";
     struct Case {
         const char* inject;
@@ -1018,10 +1018,10 @@ TEST(InspectHostile, AnAppendOnlyFileIsRefused)
     Recorded recorded(TWO_WORDS, "20000");
     const std::string file = recorded.dir.file("log.svf");
     write_file(file, "old\n");
-    if (geteuid() != 0 || !on_path("chattr") || run_program("/", {"chattr", "+a", file}).status != 0)
+    if (geteuid() != 0 || !on_path("chattr") || probe_status({"chattr", "+a", file}) != 0)
         GTEST_SKIP() << "needs root and chattr on the folder's file system";
     const RunResult run = inspect(recorded.dir.path, {"--svf", "log.svf", "prog.s0"});
-    run_program("/", {"chattr", "-a", file});
+    probe_status({"chattr", "-a", file});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "ERROR: can't write output file log.svf: Operation not permitted\n");
     EXPECT_EQ(read_file(file), "old\n");

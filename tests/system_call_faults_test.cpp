@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 
 bool can_trace()
 {
-    const TempDir dir;
-    return on_path("strace") && run_program(dir.path, {"strace", "-o", "/dev/null", "true"}).status == 0;
+    return on_path("strace") && probe_status({"strace", "-o", "/dev/null", "true"}) == 0;
 }
 
 // The outputs there before a run, each of mode 0640, which is to stay.
@@ -232,6 +231,8 @@ const std::vector<FaultCase> QUORIN_CASES = {
      "ERROR: can't write output file prog.s0\n", After::Emptied},
     {"a rename that fails: in place", {"renameat:error=EIO"}, false, Before::Files, 0, "", After::InPlace},
     {"no name for the unnamed file: in place", {"linkat:error=EPERM"}, false, Before::Files, 0, "", After::InPlace},
+    {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
+    {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "", After::InPlace},
 };
 
 TEST(SystemCallFaults, Exports)

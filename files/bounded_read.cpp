@@ -145,7 +145,7 @@ ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::
     // Opening a FIFO for reading waits for a writer unless O_NONBLOCK says
     // not to.
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd == -1) {
         error = errno;
         return ReadResult::CantOpen;
     }

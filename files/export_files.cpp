@@ -245,7 +245,7 @@ int open_socket(const char* name)
     }
     std::strcpy(address.sun_path, name);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (fd != -1 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
@@ -260,10 +260,10 @@ ExportFault open_in_place(const ExportTarget& target, Slot& slot)
 {
     if (target.is_socket) {
         slot.fd = open_socket(target.name);
-        return slot.fd < 0 ? failure(ExportFault::CantWrite, errno) : ExportFault::None;
+        return slot.fd == -1 ? failure(ExportFault::CantWrite, errno) : ExportFault::None;
     }
     slot.fd = open(target.name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (slot.fd < 0) return errno == ENXIO ? failure(ExportFault::NoReader, ENXIO) : fault_of(errno);
+    if (slot.fd == -1) return errno == ENXIO ? failure(ExportFault::NoReader, ENXIO) : fault_of(errno);
     const int flags = fcntl(slot.fd, F_GETFL);
     if (flags < 0 || fcntl(slot.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(ExportFault::CantWrite, errno);
     return ExportFault::None;
@@ -282,7 +282,7 @@ ExportFault open_folder(const ExportTarget& target, Slot& slot)
 #endif
     const int error = errno;
     std::free(folder);
-    return slot.folder_fd < 0 ? fault_of(error) : ExportFault::None;
+    return slot.folder_fd == -1 ? fault_of(error) : ExportFault::None;
 }
 
 // Finds a free hidden name in the folder for `make` (which creates or
@@ -315,8 +315,8 @@ bool open_new_file(Slot& slot)
     if (!named_temporaries_only()) {
         slot.fd = openat(slot.folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         struct stat info;
-        if (slot.fd >= 0 && stat(proc_name(slot.fd).text, &info) == 0) return true;
-        if (slot.fd >= 0) close(slot.fd);
+        if (slot.fd != -1 && stat(proc_name(slot.fd).text, &info) == 0) return true;
+        if (slot.fd != -1) close(slot.fd);
         slot.fd = -1;
     }
 #endif
@@ -324,7 +324,7 @@ bool open_new_file(Slot& slot)
     int& fd = slot.fd;
     return take_hidden_name(slot.temporary, &slot.named, [folder_fd, &fd](const char* name) {
         fd = openat(folder_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        return fd >= 0;
+        return fd != -1;
     });
 }
 
@@ -361,7 +361,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
     // As cp refuses it: a file the user may not open for writing (for root,
     // one on a read-only file system, immutable or append-only).
     const int old_fd = openat(slot.folder_fd, target.last, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (old_fd < 0) return fault_of(errno);
+    if (old_fd == -1) return fault_of(errno);
     if (fstat(old_fd, &old) != 0 || !S_ISREG(old.st_mode)) {
         // Another kind of file since it was looked at: no reason of the
         // system's to give.
@@ -502,9 +502,9 @@ void undo_renames(const ExportTarget* targets, int count)
 void let_old_files_go()
 {
     for (Slot& slot : slots) {
-        if (slot.folder_fd < 0 || slot.way == Way::Overwrite) continue;
+        if (slot.folder_fd == -1 || slot.way == Way::Overwrite) continue;
         const int folder = openat(slot.folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
+        if (folder != -1) {
             fsync(folder);
             close(folder);
         }
@@ -577,8 +577,10 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
     if (fault == ExportFault::None) fault = replace_files(targets, texts, count, failed);
     else remove_temporaries();
     for (int i = 0; i < count; ++i) {
-        if (slots[i].fd >= 0 && slots[i].fd != STDOUT_FILENO) close(slots[i].fd);
-        if (slots[i].folder_fd >= 0) close(slots[i].folder_fd);
+        // The run's own descriptors only: the standard ones stay open, and
+        // every one it opens comes after them.
+        if (slots[i].fd > STDERR_FILENO) close(slots[i].fd);
+        if (slots[i].folder_fd != -1) close(slots[i].folder_fd);
     }
     error = fault_error;
     return fault;

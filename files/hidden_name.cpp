@@ -69,7 +69,7 @@ int create_hidden_file(int folder_fd)
         folder_fd,
         [](int folder, const char* name, int& made) {
             made = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            return made >= 0;
+            return made != -1;
         },
         fd);
     return fd;

@@ -40,7 +40,7 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
     // Opening a port (aux.s0) waits on it; NUL is written as /dev/null is.
     if (windows_device(name) == WindowsDevice::Other) return OutputOpen::CantOpen;
     const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return OutputOpen::CantOpen;
+    if (fd == -1) return OutputOpen::CantOpen;
     if (is_the_input(fd, input)) {
         _close(fd);
         return OutputOpen::IsTheInput;
@@ -89,7 +89,7 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
 {
     output = OutputFile{};
     const int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return OutputOpen::CantOpen;
+    if (fd == -1) return OutputOpen::CantOpen;
     if (is_the_input(fd, input)) {
         close(fd);
         return OutputOpen::IsTheInput;

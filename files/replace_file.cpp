@@ -37,7 +37,7 @@ Temporary make_temporary(int folder_fd)
     // Without /proc the unnamed file could not be given a name.
     if (!named_temporaries_only() && access("/proc/self/fd", X_OK) == 0) {
         const int fd = openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) return Temporary{fd, false};
+        if (fd != -1) return Temporary{fd, false};
     }
 #endif
     return Temporary{create_hidden_file(folder_fd), true};
@@ -68,7 +68,7 @@ Replacement replace_in(int folder_fd, const char* last, int fd, const char* text
         there.st_dev != old.st_dev)
         return Replacement::InPlace;
     const Temporary temporary = make_temporary(folder_fd);
-    if (temporary.fd < 0) return Replacement::InPlace;
+    if (temporary.fd == -1) return Replacement::InPlace;
     Replacement result = Replacement::InPlace;
     if (take_attributes(temporary.fd, old, fd)) {
         if (!write_all(temporary.fd, text, size) || fsync(temporary.fd) != 0)
@@ -114,7 +114,7 @@ Replacement replace_file(const char* name, int fd, const char* text, std::size_t
         path[folder] = kept;
     }
     Replacement result = Replacement::InPlace;
-    if (folder_fd >= 0) {
+    if (folder_fd != -1) {
         remove_dead_runs_files(folder_fd, QUORIN_TEMPORARY_PREFIX);
         result = replace_in(folder_fd, path + folder, fd, text, size);
         close(folder_fd);

@@ -261,9 +261,9 @@ std::FILE* open_regular_file(const char* name)
     if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     // Without waiting, should the name have become a FIFO since.
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool regular = fd != -1 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::FILE* file = regular ? fdopen(fd, "rb") : nullptr;
-    if (file == nullptr && fd >= 0) close(fd);
+    if (file == nullptr && fd != -1) close(fd);
     return file;
 #endif
 }

@@ -40,21 +40,20 @@ bool same_owner(int fd, const struct stat& old, bool with_mode)
 #ifdef __linux__
 bool same_extended_attributes(int old_fd, int new_fd)
 {
-    char names[1024];
+    constexpr char LABEL[] = "security.selinux";
+    // Room for the label's name alone: a longer list (ERANGE) names another
+    // attribute beside it, and a short list without it leaves the old file
+    // no label to compare.
+    char names[sizeof LABEL];
     const ssize_t size = flistxattr(old_fd, names, sizeof names);
     if (size < 0) return errno == ENOTSUP;
-    constexpr char LABEL[] = "security.selinux";
-    for (const char* name = names; name < names + size; name += std::strlen(name) + 1) {
-        if (std::strcmp(name, LABEL) != 0) return false;
-        char old_label[256];
-        char new_label[256];
-        const ssize_t old_size = fgetxattr(old_fd, LABEL, old_label, sizeof old_label);
-        const ssize_t new_size = fgetxattr(new_fd, LABEL, new_label, sizeof new_label);
-        if (old_size < 0 || old_size != new_size ||
-            std::memcmp(old_label, new_label, static_cast<std::size_t>(old_size)) != 0)
-            return false;
-    }
-    return true;
+    if (size == 0) return true;
+    char old_label[256];
+    char new_label[256];
+    const ssize_t old_size = fgetxattr(old_fd, LABEL, old_label, sizeof old_label);
+    const ssize_t new_size = fgetxattr(new_fd, LABEL, new_label, sizeof new_label);
+    return old_size >= 0 && old_size == new_size &&
+           std::memcmp(old_label, new_label, static_cast<std::size_t>(old_size)) == 0;
 }
 #else
 bool same_extended_attributes(int, int) { return true; }

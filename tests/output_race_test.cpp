@@ -356,6 +356,22 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(getxattr(d.file("prog.s0").c_str(), "user.board", value, sizeof value), 5);
          EXPECT_STREQ(value, "rev-b");
      }},
+    // Names that are not the SELinux label's: one as long as it, one longer
+    // than the room the label's name takes.
+    {"a file with an attribute named as long as the label is written in place", As::Us,
+     [](const TempDir& d) {
+         return old_file(d, "prog.s0", 0644) && setxattr(d.file("prog.s0").c_str(), "user.board.revsn", "b", 1, 0) == 0;
+     },
+     PLAIN, 0, "", "prog.s0", Holds::New, false, 0644,
+     [](const TempDir& d) { EXPECT_EQ(getxattr(d.file("prog.s0").c_str(), "user.board.revsn", nullptr, 0), 1); }},
+    {"a file with attributes of longer names is written in place", As::Us,
+     [](const TempDir& d) {
+         return old_file(d, "prog.s0", 0644) &&
+                setxattr(d.file("prog.s0").c_str(), "user.board.revision", "b", 1, 0) == 0 &&
+                setxattr(d.file("prog.s0").c_str(), "user.carrier", "c", 1, 0) == 0;
+     },
+     PLAIN, 0, "", "prog.s0", Holds::New, false, 0644,
+     [](const TempDir& d) { EXPECT_EQ(getxattr(d.file("prog.s0").c_str(), "user.carrier", nullptr, 0), 1); }},
     // The file the shell opened gets the recording, not a new file of its name.
     {"/dev/stdout with standard output on a file", As::Us,
      [](const TempDir& d) {

@@ -116,7 +116,7 @@ ReadResult read_descriptor(int fd, bool fifo, std::size_t limit, char*& bytes, s
         std::free(buffer);
         return ReadResult::NoWriter;
     }
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         error = errno;
         return finish_read(buffer, got, limit, true, bytes, size);
     }

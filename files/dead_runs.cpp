@@ -26,7 +26,7 @@ bool left_by_a_dead_run(int folder_fd, const char* name, const char* prefix)
 void remove_dead_runs_files(int folder_fd, const char* prefix)
 {
     const int listing = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
+    if (listing == -1) return;
     DIR* folder = fdopendir(listing);
     if (folder == nullptr) {
         close(listing);

@@ -265,7 +265,7 @@ ExportFault open_in_place(const ExportTarget& target, Slot& slot)
     slot.fd = open(target.name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (slot.fd == -1) return errno == ENXIO ? failure(ExportFault::NoReader, ENXIO) : fault_of(errno);
     const int flags = fcntl(slot.fd, F_GETFL);
-    if (flags < 0 || fcntl(slot.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(ExportFault::CantWrite, errno);
+    if (flags == -1 || fcntl(slot.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return failure(ExportFault::CantWrite, errno);
     return ExportFault::None;
 }
 

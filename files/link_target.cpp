@@ -92,7 +92,8 @@ char* next_name(const char* path, std::size_t text_size)
     auto* next = static_cast<char*>(std::malloc(folder + text_size + 2));
     if (next == nullptr) return nullptr;
     const ssize_t size = readlink(path, next + folder, text_size + 1);
-    if (size < 0 || static_cast<std::size_t>(size) > text_size) {
+    // A failure's -1, as a size, is past any text_size too.
+    if (static_cast<std::size_t>(size) > text_size) {
         std::free(next);
         return nullptr;
     }

@@ -29,7 +29,7 @@ bool write_all(int fd, const char* bytes, std::size_t size)
 {
     while (size > 0) {
         const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
+        if (n == -1 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
         size -= static_cast<std::size_t>(n);

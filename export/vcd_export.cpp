@@ -160,8 +160,9 @@ Edges edges_at(std::uint32_t time)
     Edges edges{};
     load_words(text, edges.low, edges.high);
     load_words(rising, edges.rising_low, edges.rising_high);
-    std::uint64_t unused = 0;
-    load_words(step, edges.step, unused);
+    // The last digit of every time lies in the low word.
+    static_assert(sizeof "#262146" - 1 <= sizeof edges.step, "the step in one word");
+    std::memcpy(&edges.step, step, sizeof edges.step);
     edges.digits = n;
     edges.size = 1 + n + sizeof tail;
     return edges;

@@ -59,9 +59,10 @@ constexpr char VCD_DUMP_END[] = "$end\n";
 // What a clock writes at its falling edge beyond TCK: the TMS and TDI
 // lines that change, indexed by change_index().
 struct ChangeText {
-    char text[8];
+    char text[sizeof(std::uint64_t)];  // copied whole, as one word
     std::size_t size;
 };
+static_assert(sizeof "1&\n1!\n" - 1 <= sizeof(ChangeText::text), "both lines fit");
 
 constexpr int change_index(bool tms, bool tdi, bool tms_changes, bool tdi_changes)
 {

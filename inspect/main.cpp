@@ -555,7 +555,7 @@ int main(int argc, char** argv)
     if (end.status == 2)
         std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n",
                      end.message.text);
-    else if (end.message.text[0] != '\0')
+    else if (*end.message.text != '\0')
         std::fprintf(stderr, "%s\n", end.message.text);
     return end.status;
 }

@@ -56,7 +56,7 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
             set_message(why, "--chain %s: device %d is an empty entry", list.text, device);
             return false;
         }
-        std::int32_t length = 0;
+        std::int32_t length = INSTRUCTION_LENGTH;  // the target's, unless the entry gives one
         if (size == 1 && (*entry == 'T' || *entry == 't')) {
             if (parsed.target >= 0) {
                 set_message(why, "--chain %s: two Ts (devices %d and %d); exactly one device is the target", list.text,
@@ -64,7 +64,6 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
                 return false;
             }
             parsed.target = parsed.device_count;
-            length = INSTRUCTION_LENGTH;
         } else if (all_digits(entry, end)) {
             const std::uint64_t value = capped_decimal(entry, end, MAX_IR_LENGTH);
             if (value == 0) {

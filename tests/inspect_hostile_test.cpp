@@ -795,6 +795,27 @@ TEST(InspectHostile, InputsAreBounded)
 // read: a limit on the address space, swept from where nothing runs to
 // where everything does, meets the 1 MiB buffer that a stacked file from a
 // pipe is read into.
+// A FIFO that already holds more than the bound when the run first reads
+// it: that read takes no more than the bound and one byte.
+TEST(InspectHostile, AFifoFullerThanTheBoundAtTheFirstRead)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("f").c_str(), 0600), 0);
+    const int fifo = open(dir.file("f").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_NE(fifo, -1);
+    constexpr std::size_t PAST_THE_BOUND = 655360 + 2;
+    if (fcntl(fifo, F_SETPIPE_SZ, 1 << 20) < static_cast<int>(PAST_THE_BOUND)) {
+        close(fifo);
+        GTEST_SKIP() << "a pipe here holds less than the bound";
+    }
+    const std::string zeros(PAST_THE_BOUND, '\0');
+    ASSERT_EQ(write(fifo, zeros.data(), zeros.size()), static_cast<ssize_t>(zeros.size()));
+    const RunResult run = inspect(dir.path, {"f"});
+    close(fifo);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ERROR: f: more than 655360 bytes, larger than any recording\n");
+}
+
 TEST(InspectHostile, NoMemoryIsNotAReadFailure)
 {
     TempDir dir;

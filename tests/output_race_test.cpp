@@ -253,6 +253,37 @@ TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
     EXPECT_FALSE(file_exists(dir.file("out/.quorin." + own + ".0")));
 }
 
+// A run tries a hundred hidden names, then writes the file in place: with
+// all but the last taken (folders, which no clean-up removes) the last is
+// the temporary; with every one taken, the old file takes the recording.
+TEST(OutputRace, EveryHiddenNameTakenWritesInPlace)
+{
+    for (const int taken : {99, 100}) {
+        SCOPED_TRACE(std::to_string(taken) + " names taken");
+        TempDir dir;
+        write_file(dir.file("prog.stk"), BLINK);
+        write_file(dir.file("prog.s0"), OLD);
+        struct stat before;
+        ASSERT_EQ(stat(dir.file("prog.s0").c_str(), &before), 0);
+        const RunResult run = run_program(
+            dir.path, {"sh", "-c",
+                       "i=0; while [ $i -lt " + std::to_string(taken) +
+                           " ]; do mkdir .quorin.$$.$i || exit 9; i=$((i+1)); done; echo $$ > pid; "
+                           "QUORIN_NAMED_TEMPORARIES=1 exec \"$0\" prog 2000",
+                       QUORIN_BINARY});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_file(dir.file("prog.s0")), NEW);
+        struct stat after;
+        ASSERT_EQ(stat(dir.file("prog.s0").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, taken == 100) << "written in place";
+        std::string pid = read_file(dir.file("pid"));
+        ASSERT_FALSE(pid.empty());
+        pid.pop_back();
+        for (int n = 0; n < taken; ++n) EXPECT_TRUE(fs::is_directory(dir.file(".quorin." + pid + "." + std::to_string(n))));
+        EXPECT_FALSE(file_exists(dir.file(".quorin." + pid + "." + std::to_string(taken))));
+    }
+}
+
 // The reader of a FIFO goes away part way. With SIGPIPE ignored, as under
 // systemd, the failed write ends the run at once with its message; by
 // default SIGPIPE ends it. Either way it never waits for another reader.

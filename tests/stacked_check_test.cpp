@@ -197,6 +197,12 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         {"a width code AZ, a hex digit then a letter", BLOCK + "AZ0000000000400000000006\n",
          "4: the width code \"AZ\" is not two hex digits and is read as 0xA0, so the line is read as the header of a "
          "block without words\n"},
+        {"a width code 9z, a digit then a small letter", BLOCK + "9z0000000000400000000006\n",
+         "4: the width code \"9z\" is not two hex digits and is read as 0x90, so the line is read as the header of a "
+         "block without words\n"},
+        {"a width code za, small letters", BLOCK + "za0000000000400000000006\n",
+         "4: the width code \"za\" is not two hex digits and is read as 0xA, so the line is read as the header of a "
+         "block without words\n"},
         // An odd count of digits after it is no header's tags and fields.
         {"a width code X0 before 21 digits", BLOCK + "X0000000000040000000006\n",
          "4: text after the last block, never read as words: \"X0000000000040000000006\"\n"},

@@ -139,11 +139,10 @@ bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank
 {
     if (!read_stacked_file(input, input_name, bank_address, table, error)) return false;
     const int words = count_words(table);
-    if (words == 0) {
-        set_message(error, "ERROR: no program words in input file");
-        return false;
-    }
-    if (words > MAX_WORDS) {
+    switch (word_count_verdict(words)) {
+    case WordCount::Fits: break;
+    case WordCount::None: set_message(error, "ERROR: no program words in input file"); return false;
+    case WordCount::TooMany:
         set_message(error, "ERROR: %d words in input file, at most %d fit the clock image", words, MAX_WORDS);
         return false;
     }

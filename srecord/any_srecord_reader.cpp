@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hex_digits.h"
 #include "srecord_fault.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
@@ -67,32 +66,21 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i])];
-        const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i + 1])];
-        if (high < 0 || low < 0) {
-            char pair[QUOTE_CAPACITY];
-            quote_bytes(digits + 2 * i, 2, pair);
-            set_fault(error, number, "'%s' is not two upper-case hex digits", pair);
+        const int byte = record_byte(digits + 2 * i);
+        if (byte < 0) {
+            set_digit_fault(error, number, digits + 2 * i);
             return false;
         }
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+        bytes[i] = static_cast<std::uint8_t>(byte);
     }
     const std::size_t address_bytes = RECORD_TYPES[record.type].address_bytes;
-    if (bytes[0] != count - 1) {
-        set_fault(error, number, "byte count %02X, expected %02X", bytes[0], static_cast<unsigned>(count - 1));
-        return false;
-    }
+    if (!check_byte_count(bytes, count, number, error)) return false;
     if (count < 1 + address_bytes + RECORD_CHECKSUM_BYTES) {
         set_fault(error, number, "byte count %02X, too few for an S%d record's %zu address bytes", bytes[0],
                   record.type, address_bytes);
         return false;
     }
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < count; ++i) sum += bytes[i];
-    if (bytes[count - 1] != checksum_of_sum(sum)) {
-        set_fault(error, number, "checksum %02X, expected %02X", bytes[count - 1], checksum_of_sum(sum));
-        return false;
-    }
+    if (!check_checksum(bytes, count, number, error)) return false;
     record.address = 0;
     for (std::size_t i = 0; i < address_bytes; ++i) record.address = record.address << 8 | bytes[1 + i];
     record.data = bytes + 1 + address_bytes;
@@ -122,8 +110,8 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
     if (record.data_bytes > 0 && end > IMAGE_BYTES) {  // a record of no bytes gives none outside
-        set_fault(error, number, "bytes %X-%llX lie outside the image's 0000-7FFF", record.address,
-                  static_cast<unsigned long long>(end - 1));
+        set_fault(error, number, "bytes %X-%llX lie outside the image's %s", record.address,
+                  static_cast<unsigned long long>(end - 1), IMAGE_ADDRESSES_TEXT);
         return false;
     }
     state.record_fault = false;
@@ -196,7 +184,7 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
         std::size_t length = 0;
         std::size_t next = 0;
         if (!line_at(text, size, at, length, next)) {
-            set_quoted_fault(error, number, line, size - at, "has no line feed; lines end with CR LF or LF");
+            set_unended_fault(error, number, line, size - at);
             return false;
         }
         at = next;

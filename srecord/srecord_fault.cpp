@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "srecord_format.h"
+
 void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...)
 {
     fault.line = line;
@@ -18,6 +20,33 @@ void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, s
     char quote[QUOTE_CAPACITY];
     quote_bytes(text, length, quote);
     set_fault(fault, line, "\"%s\" %s", quote, why);
+}
+
+bool check_byte_count(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault)
+{
+    if (bytes[0] == pairs - 1) return true;
+    set_fault(fault, line, "byte count %02X, expected %02X", bytes[0], static_cast<unsigned>(pairs - 1));
+    return false;
+}
+
+bool check_checksum(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault)
+{
+    const std::uint8_t checksum = checksum_of_pairs(bytes, pairs - 1);
+    if (bytes[pairs - 1] == checksum) return true;
+    set_fault(fault, line, "checksum %02X, expected %02X", bytes[pairs - 1], checksum);
+    return false;
+}
+
+void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair)
+{
+    char quote[QUOTE_CAPACITY];
+    quote_bytes(pair, 2, quote);
+    set_fault(fault, line, "'%s' is not two upper-case hex digits", quote);
+}
+
+void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length)
+{
+    set_quoted_fault(fault, line, text, length, "has no line feed; lines end with CR LF or LF");
 }
 
 void fault_message(const SRecordFault& fault, Message& out)

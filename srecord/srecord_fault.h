@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "message.h"
 #include "printf_format.h"
@@ -19,6 +20,14 @@ void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...) P
 
 // `length` bytes of the line `text`, quoted (quote_bytes), then `why`.
 void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length, const char* why);
+
+// The faults both readers find in a record, each worded here once. A
+// record's `pairs` are the bytes after its type, from the byte count to the
+// checksum; the checks are false with the fault set.
+bool check_byte_count(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault);
+bool check_checksum(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault);
+void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair);  // two characters
+void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length);
 
 // The fault as the readers have always worded it: "ERROR: line N: why", or
 // "ERROR: why" for the file as a whole.

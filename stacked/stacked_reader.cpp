@@ -9,6 +9,7 @@
 #include "hex_digits.h"
 #include "hex_field.h"
 #include "stacked_notes.h"
+#include "text_shapes.h"
 
 namespace {
 
@@ -50,11 +51,6 @@ void note(Reader& reader, int line, NoteKind kind, const char* format, ...)
     va_start(args, format);
     add_note_v(*reader.notes, line, kind, format, args);
     va_end(args);
-}
-
-bool is_space(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 const char* skip_space(const char* p)
@@ -206,7 +202,7 @@ void misread_header(const Line& line, bool first, Message& why)
     why.text[0] = '\0';
     const char* begin = line.text.data();
     const char* end = text_end(line);
-    if (first && line.length >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
+    if (first && begins_with_byte_order_mark(begin, static_cast<std::size_t>(line.length))) {
         set_message(why,
                     "a UTF-8 byte-order mark: quorin reads its three bytes as header text; save the file without it");
         return;
@@ -225,7 +221,7 @@ void misread_header(const Line& line, bool first, Message& why)
     // is a line of another file: neither is a header with a bad width code.
     const bool code_mistyped = line.length >= BYTE_FIELD_LENGTH && is_letter_or_digit(begin[0]) &&
                                is_letter_or_digit(begin[1]) && has_non_digit(begin, begin + BYTE_FIELD_LENGTH);
-    const bool record = begin[0] == 'S' && begin[1] >= '0' && begin[1] <= '9';
+    const bool record = looks_like_srecord(begin, static_cast<std::size_t>(end - begin));
     const char* rest = begin + BYTE_FIELD_LENGTH;
     // The tag bytes and two fields of one width: an even count, 8 at least.
     if (code_mistyped && !record && all_hex(rest, end) && (end - rest) % 2 == 0 && end - rest >= START_ADDRESS_AT)

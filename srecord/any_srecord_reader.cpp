@@ -66,12 +66,12 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const int byte = record_byte(digits + 2 * i);
-        if (byte < 0) {
+        int bad = 0;
+        bytes[i] = record_byte(digits + 2 * i, bad);
+        if (bad < 0) {
             set_digit_fault(error, number, digits + 2 * i);
             return false;
         }
-        bytes[i] = static_cast<std::uint8_t>(byte);
     }
     const std::size_t address_bytes = RECORD_TYPES[record.type].address_bytes;
     if (!check_byte_count(bytes, count, number, error)) return false;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "srecord_format.h"
 
 void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...)
 {
@@ -22,18 +21,15 @@ void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, s
     set_fault(fault, line, "\"%s\" %s", quote, why);
 }
 
-bool check_byte_count(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault)
+bool byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
 {
-    if (bytes[0] == pairs - 1) return true;
-    set_fault(fault, line, "byte count %02X, expected %02X", bytes[0], static_cast<unsigned>(pairs - 1));
+    set_fault(fault, line, "byte count %02X, expected %02X", given, expected);
     return false;
 }
 
-bool check_checksum(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault)
+bool checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
 {
-    const std::uint8_t checksum = checksum_of_pairs(bytes, pairs - 1);
-    if (bytes[pairs - 1] == checksum) return true;
-    set_fault(fault, line, "checksum %02X, expected %02X", bytes[pairs - 1], checksum);
+    set_fault(fault, line, "checksum %02X, expected %02X", given, expected);
     return false;
 }
 

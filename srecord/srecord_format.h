@@ -66,14 +66,25 @@ constexpr std::uint8_t checksum_of_pairs(const std::uint8_t* bytes, std::size_t 
 }
 
 // A pair as a record's text gives it: two upper-case hex digits, the high
-// one first. Negative when either is not one.
-constexpr int record_byte(const char* pair)
+// one first. Either not one makes `bad` negative, and the byte is then
+// garbage; without a branch, as the reader of quorin's layout decodes every
+// pair of a file before it looks at any.
+constexpr std::uint8_t record_byte(const char* pair, int& bad)
 {
     const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(pair[0])];
     const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(pair[1])];
-    return (high | low) < 0 ? NOT_A_DIGIT : high << 4 | low;
+    bad |= high | low;
+    return static_cast<std::uint8_t>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
 }
-static_assert(record_byte("7F") == 0x7F && record_byte("7f") < 0 && record_byte("G0") < 0, "upper-case pairs");
+
+constexpr bool is_record_byte(const char* pair)
+{
+    int bad = 0;
+    record_byte(pair, bad);
+    return bad >= 0;
+}
+static_assert(is_record_byte("7F") && !is_record_byte("7f") && !is_record_byte("G0") && !is_record_byte("0G"),
+              "upper-case pairs");
 
 constexpr std::uint8_t END_RECORD_CHECKSUM = record_checksum(END_RECORD_BYTE_COUNT, END_RECORD_ADDRESS, nullptr, 0);
 static_assert(END_RECORD_CHECKSUM == 0xFC, "S9030000FC");

@@ -31,12 +31,7 @@ EndLine end_line()
 [[gnu::noinline]] bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_PAIRS])
 {
     int bad = 0;
-    for (std::size_t i = 0; i < DATA_RECORD_PAIRS; ++i) {
-        const int byte = record_byte(digits + 2 * i);
-        bad |= byte;
-        // A bad pair's byte is garbage, and never used: `bad` tells.
-        bytes[i] = static_cast<std::uint8_t>(byte);
-    }
+    for (std::size_t i = 0; i < DATA_RECORD_PAIRS; ++i) bytes[i] = record_byte(digits + 2 * i, bad);
     return bad >= 0;
 }
 
@@ -45,7 +40,7 @@ EndLine end_line()
 std::size_t first_bad_pair(const char* digits)
 {
     std::size_t pair = 0;
-    while (record_byte(digits + 2 * pair) >= 0) ++pair;
+    while (is_record_byte(digits + 2 * pair)) ++pair;
     return pair;
 }
 

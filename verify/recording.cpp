@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame_decode.h"
+#include "image_levels.h"
 #include "scan_frame.h"
 #include "stream_sequencer.h"
 #include "tap_walk.h"

@@ -40,8 +40,10 @@ inline bool check_checksum(const std::uint8_t* bytes, std::size_t pairs, std::si
 void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair);  // two characters
 void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length);
 
-// The fault as the readers have always worded it: "ERROR: line N: why", or
-// "ERROR: why" for the file as a whole.
+// The fault in one line without a file name, "ERROR: line N: why" or
+// "ERROR: why" for the file as a whole: how the tests and the fuzz target
+// show it. quorin-inspect names the file and the line from the fault's
+// fields (NAME:LINE: why), never from this text.
 void fault_message(const SRecordFault& fault, Message& out);
 
 // The line of `text` that begins at `at`: its length without its line end

@@ -322,12 +322,13 @@ void note_data_line(Reader& reader, const Line& line, const Tokens& t, std::uint
     }
 }
 
-// -1 when there is no further line, 0 when a header was read, 1 at a read error.
-int read_block_header(Reader& reader, BlockHeader& header)
+// The next line as a block's header: LineRead::Line when one was read, End
+// when there is no further line, Failed at a read error.
+LineRead read_block_header(Reader& reader, BlockHeader& header)
 {
     Line line;
     const LineRead read = read_line(reader, line);
-    if (read != LineRead::Line) return read == LineRead::End ? -1 : 1;
+    if (read != LineRead::Line) return read;
     header.width_code = static_cast<std::uint8_t>(header_field(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH));
     int tag_at = TAG_BYTES_AT;
     for (std::uint8_t& tag : header.tag_bytes) {
@@ -346,7 +347,7 @@ int read_block_header(Reader& reader, BlockHeader& header)
         }
         note_header(reader, line, header, first);
     }
-    return 0;
+    return LineRead::Line;
 }
 
 // The block's data lines into the table from entry `next_word_index` on.
@@ -424,9 +425,9 @@ bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, M
 {
     BlockHeader header;
     for (;;) {
-        const int read = read_block_header(reader, header);
-        if (read < 0) break;
-        if (read > 0) return read_failure(reader, error);
+        const LineRead read = read_block_header(reader, header);
+        if (read == LineRead::End) break;
+        if (read == LineRead::Failed) return read_failure(reader, error);
         if (!read_block_words(reader, header, bank_address, table, error)) return false;
     }
     if (reader.notes != nullptr) note_bytes_after_mark(reader);

@@ -104,9 +104,9 @@ std::int32_t word_count_at_the_fill(const ClockImage& image)
 }
 
 // The quick road: reads the words where a recording of N words holds them
-// into `recording`, and true when composing them again gives `image`; then
-// `recording` holds every scan too.
-bool decode_if_exact(const ClockImage& image, DecodedRecording& recording, ClockImage& written)
+// into `recording`, and true when composing them again (into `written`)
+// gives `image`; then `recording` holds every scan too.
+bool take_the_quick_road(const ClockImage& image, DecodedRecording& recording, ClockImage& written)
 {
     const std::int32_t words = word_count_at_the_fill(image);
     if (words < 1) return false;
@@ -322,7 +322,7 @@ bool find_the_first_fault(const ClockImage& image, const TapWalk& walk, DecodedR
 bool decode_if_exact(const ClockImage& image, DecodedRecording& recording)
 {
     auto* written = static_cast<ClockImage*>(std::malloc(sizeof(ClockImage)));
-    const bool exact = written != nullptr && decode_if_exact(image, recording, *written);
+    const bool exact = written != nullptr && take_the_quick_road(image, recording, *written);
     std::free(written);
     return exact;
 }
@@ -334,7 +334,7 @@ bool check_recording(const ClockImage& image, DecodedRecording& recording, Messa
     bool good = false;
     if (written == nullptr || walk == nullptr) {
         set_message(message, "ERROR: can't allocate memory for the check of the recording");
-    } else if (decode_if_exact(image, recording, *written)) {
+    } else if (take_the_quick_road(image, recording, *written)) {
         good = true;
     } else {
         walk_recording(image, *walk);

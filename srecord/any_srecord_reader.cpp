@@ -74,13 +74,20 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         }
     }
     const std::size_t address_bytes = RECORD_TYPES[record.type].address_bytes;
-    if (!check_byte_count(bytes, count, number, error)) return false;
+    if (bytes[0] != count - 1) {
+        set_byte_count_fault(error, number, bytes[0], static_cast<unsigned>(count - 1));
+        return false;
+    }
     if (count < 1 + address_bytes + RECORD_CHECKSUM_BYTES) {
         set_fault(error, number, "byte count %02X, too few for an S%d record's %zu address bytes", bytes[0],
                   record.type, address_bytes);
         return false;
     }
-    if (!check_checksum(bytes, count, number, error)) return false;
+    const std::uint8_t checksum = checksum_of_pairs(bytes, count - 1);
+    if (bytes[count - 1] != checksum) {
+        set_checksum_fault(error, number, bytes[count - 1], checksum);
+        return false;
+    }
     record.address = 0;
     for (std::size_t i = 0; i < address_bytes; ++i) record.address = record.address << 8 | bytes[1 + i];
     record.data = bytes + 1 + address_bytes;

@@ -21,16 +21,14 @@ void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, s
     set_fault(fault, line, "\"%s\" %s", quote, why);
 }
 
-bool byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
+void set_byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
 {
     set_fault(fault, line, "byte count %02X, expected %02X", given, expected);
-    return false;
 }
 
-bool checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
+void set_checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
 {
     set_fault(fault, line, "checksum %02X, expected %02X", given, expected);
-    return false;
 }
 
 void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair)

@@ -6,11 +6,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "message.h"
 #include "printf_format.h"
-#include "srecord_format.h"
 
 struct SRecordFault {
     std::size_t line;  // from 1; 0 for the file as a whole
@@ -22,21 +20,9 @@ void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...) P
 // `length` bytes of the line `text`, quoted (quote_bytes), then `why`.
 void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length, const char* why);
 
-// The faults both readers find in a record, each worded here once. A
-// record's `pairs` are the bytes after its type, from the byte count to the
-// checksum; the checks are false with the fault set (by the *_fault
-// functions, which always give false).
-bool byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
-bool checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
-inline bool check_byte_count(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault)
-{
-    return bytes[0] == pairs - 1 || byte_count_fault(fault, line, bytes[0], static_cast<unsigned>(pairs - 1));
-}
-inline bool check_checksum(const std::uint8_t* bytes, std::size_t pairs, std::size_t line, SRecordFault& fault)
-{
-    const std::uint8_t checksum = checksum_of_pairs(bytes, pairs - 1);
-    return bytes[pairs - 1] == checksum || checksum_fault(fault, line, bytes[pairs - 1], checksum);
-}
+// The faults both readers find in a record, each worded here once.
+void set_byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
+void set_checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
 void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair);  // two characters
 void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length);
 

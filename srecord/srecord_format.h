@@ -88,6 +88,8 @@ static_assert(is_record_byte("7F") && !is_record_byte("7f") && !is_record_byte("
 
 constexpr std::uint8_t END_RECORD_CHECKSUM = record_checksum(END_RECORD_BYTE_COUNT, END_RECORD_ADDRESS, nullptr, 0);
 static_assert(END_RECORD_CHECKSUM == 0xFC, "S9030000FC");
+constexpr std::uint8_t END_RECORD_PAIRS[] = {END_RECORD_BYTE_COUNT, END_RECORD_ADDRESS >> 8, END_RECORD_ADDRESS & 0xFF};
+static_assert(checksum_of_pairs(END_RECORD_PAIRS, 3) == END_RECORD_CHECKSUM, "a record's checksum, either way summed");
 
 // The layout's numbers as the readers' messages and the report name them.
 constexpr char DATA_RECORDS_TEXT[] = "4096 S1 records";

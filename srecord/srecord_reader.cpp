@@ -53,12 +53,19 @@ bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_PAIRS], std::size
     const std::uint8_t* data = bytes + 1 + RECORD_ADDRESS_BYTES;
     const std::size_t offset = (number - 1) * RECORD_DATA_BYTES;
     const auto address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
-    if (!check_byte_count(bytes, DATA_RECORD_PAIRS, number, error)) return false;
+    if (bytes[0] != DATA_RECORD_BYTE_COUNT) {
+        set_byte_count_fault(error, number, bytes[0], DATA_RECORD_BYTE_COUNT);
+        return false;
+    }
     if (address != offset) {
         set_fault(error, number, "address %04X, expected %04zX", address, offset);
         return false;
     }
-    if (!check_checksum(bytes, DATA_RECORD_PAIRS, number, error)) return false;
+    const std::uint8_t checksum = record_checksum(bytes[0], address, data, RECORD_DATA_BYTES);
+    if (data[RECORD_DATA_BYTES] != checksum) {
+        set_checksum_fault(error, number, data[RECORD_DATA_BYTES], checksum);
+        return false;
+    }
     std::memcpy(&image.bytes[offset], data, RECORD_DATA_BYTES);
     return true;
 }

@@ -196,7 +196,7 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
         }
         at = next;
         if (state.end_line != 0) {
-            set_fault(error, number, "text after the S%c record", state.layout.end_type);
+            set_text_after_end_fault(error, number, state.layout.end_type);
             return false;
         }
         Record record;

@@ -43,6 +43,11 @@ void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, 
     set_quoted_fault(fault, line, text, length, "has no line feed; lines end with CR LF or LF");
 }
 
+void set_text_after_end_fault(SRecordFault& fault, std::size_t line, char end_type)
+{
+    set_fault(fault, line, "text after the S%c record", end_type);
+}
+
 void fault_message(const SRecordFault& fault, Message& out)
 {
     if (fault.line == 0) set_message(out, "ERROR: %s", fault.why.text);

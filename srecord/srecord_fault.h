@@ -25,6 +25,7 @@ void set_byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given,
 void set_checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
 void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair);  // two characters
 void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length);
+void set_text_after_end_fault(SRecordFault& fault, std::size_t line, char end_type);  // '7', '8' or '9'
 
 // The fault in one line without a file name, "ERROR: line N: why" or
 // "ERROR: why" for the file as a whole: how the tests and the fuzz target

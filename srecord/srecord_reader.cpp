@@ -148,7 +148,7 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, S
         }
     }
     if (at != size) {
-        set_fault(error, LAST_LINE + 1, "text after the S9 record");
+        set_text_after_end_fault(error, LAST_LINE + 1, END_RECORD_TYPE[1]);
         return false;
     }
     return true;

@@ -20,7 +20,7 @@ void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...) P
 // `length` bytes of the line `text`, quoted (quote_bytes), then `why`.
 void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length, const char* why);
 
-// The faults both readers find in a record, each worded here once.
+// The faults both readers find, each worded here once.
 void set_byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
 void set_checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
 void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair);  // two characters

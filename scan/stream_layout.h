@@ -329,3 +329,7 @@ static_assert(scan_place(0, 1).first == 13 && PREAMBLE_FRAME_AT == 22 && scan_pl
 static_assert(scan_place(MAX_SCANS + 1, MAX_WORDS).role == ScanRole::ClosingFrame &&
                   scan_place(MAX_SCANS + 1, MAX_WORDS).first == closing_frame_at(MAX_WORDS),
               "a scan past the last is placed as the closing frame");
+static_assert(scan_place(scan_count(1) - 1, 1).word == 0 && scan_place(scan_count(3) - 1, 3).word == 2 &&
+                  scan_place(1, 3).role == ScanRole::PreambleFrame && scan_place(1, 3).word == 0 &&
+                  scan_place(MAX_SCANS - 1, MAX_WORDS).word == MAX_WORDS - 1,
+              "the preamble frame repeats the first word's frame, the closing frame the last word's");

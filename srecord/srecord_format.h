@@ -133,7 +133,8 @@ struct LayoutText {
 
 static_assert(srecord_detail::LayoutText{}.decimal(DATA_RECORDS).text(" ").text(DATA_RECORD_TYPE).text(" records")
                   .is(DATA_RECORDS_TEXT) &&
-                  srecord_detail::LayoutText{}.text("of ").decimal(RECORD_DATA_BYTES).text(" bytes").is(RECORD_SIZE_TEXT) &&
+                  srecord_detail::LayoutText{}.text("of ").decimal(RECORD_DATA_BYTES).text(" bytes")
+                      .is(RECORD_SIZE_TEXT) &&
                   srecord_detail::LayoutText{}.hex4(0).text("-").hex4(IMAGE_BYTES - RECORD_DATA_BYTES)
                       .is(DATA_ADDRESSES_TEXT) &&
                   srecord_detail::LayoutText{}.hex4(0).text("-").hex4(IMAGE_BYTES - 1).is(IMAGE_ADDRESSES_TEXT),

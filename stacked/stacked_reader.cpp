@@ -186,11 +186,6 @@ bool is_letter_or_digit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Hex digits and nothing else from `begin` to `end`, at least one.
-bool all_hex(const char* begin, const char* end)
-{
-    return begin < end && !has_non_digit(begin, end);
-}
 
 // Why a line that looks like a header is read as the header of a block
 // without words, for the causes a hand edit leaves: a UTF-8 byte-order mark
@@ -224,7 +219,8 @@ void misread_header(const Line& line, bool first, Message& why)
     const bool record = looks_like_srecord(begin, static_cast<std::size_t>(end - begin));
     const char* rest = begin + BYTE_FIELD_LENGTH;
     // The tag bytes and two fields of one width: an even count, 8 at least.
-    if (code_mistyped && !record && all_hex(rest, end) && (end - rest) % 2 == 0 && end - rest >= START_ADDRESS_AT)
+    const bool tags_and_fields = end - rest >= START_ADDRESS_AT && (end - rest) % 2 == 0 && !has_non_digit(rest, end);
+    if (code_mistyped && !record && tags_and_fields)
         set_message(why,
                     "the width code \"%s\" is not two hex digits and is read as 0x%X, so the line is read as the "
                     "header of a block without words",
@@ -438,7 +434,7 @@ bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, M
 
 bool reads_as_header(const char* begin, const char* end)
 {
-    if (!all_hex(begin, end) || end - begin < BYTE_FIELD_LENGTH) return false;
+    if (end - begin < BYTE_FIELD_LENGTH || has_non_digit(begin, end)) return false;
     const int width = static_cast<int>(parse_hex_field(begin, BYTE_FIELD_LENGTH)) >> 2;
     return width > 0 && end - begin >= START_ADDRESS_AT + 2 * width;
 }

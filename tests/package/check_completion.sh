@@ -103,6 +103,12 @@ expect "quorin-inspect --chain 8,T"
 expect "quorin-inspect --tck "
 expect "quorin-inspect --tck=1"
 expect "quorin-inspect --s" --stk --svf
+# An option given by a prefix that no other shares, as quorin-inspect takes it.
+expect "quorin-inspect --sv " c.svf sub
+expect "quorin-inspect --x=" d.xsvf sub
+expect "quorin-inspect --check b" b.stk
+expect "quorin-inspect --tc "
+expect "quorin-inspect --j" --json
 
 # Every option quorin-inspect --help names, and no other.
 help=$("$inspect" --help) || { echo "$inspect --help failed"; exit 1; }

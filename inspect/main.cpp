@@ -273,6 +273,41 @@ std::FILE* open_regular_file(const char* name)
 #endif
 }
 
+bool is_regular_file(const char* name)
+{
+#ifdef _WIN32
+    struct _stat64 info;
+    return _stat64(name, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat info;
+    return stat(name, &info) == 0 && S_ISREG(info.st_mode);
+#endif
+}
+
+// quorin, given ROOT_NAME with its suffix, says it can't open NAME.stk.stk,
+// a name its user then checks: where that file is missing and NAME.stk is
+// one, the message says how quorin takes ROOT_NAME. False when it did.
+bool refuse_doubled_suffix(const char* name, Ending& end)
+{
+    const std::size_t root_length = doubled_suffix_root(name);
+    if (root_length == 0 || is_standard_stream(name)) return true;
+    errno = 0;
+    if (is_regular_file(name) || errno != ENOENT) return true;
+    char* root = static_cast<char*>(std::malloc(root_length + 1));
+    if (root == nullptr) return true;
+    std::memcpy(root, name, root_length);
+    root[root_length] = '\0';
+    bool refused = false;
+    if (is_regular_file(root)) {
+        const QuotedArgument shown_root = shown(root);
+        root[root_length - 4] = '\0';
+        refused = !fail(end, "ERROR: can't open %s: %s (quorin adds .stk to ROOT_NAME: for %s give it %s)",
+                        shown(name).text, std::strerror(ENOENT), shown_root.text, shown(root).text);
+    }
+    std::free(root);
+    return !refused;
+}
+
 // A recording given as a stacked file: one line that says so, instead of a
 // finding for each of its records. Only a file in which quorin finds no
 // words is judged by its first line.
@@ -310,7 +345,7 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
                  static_cast<unsigned long long>(STACKED_FILE_LIMIT));
         else
             read = true;
-    } else {
+    } else if (refuse_doubled_suffix(name, end)) {
         std::size_t size = 0;
         char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size, end);
         if (bytes != nullptr) {

@@ -15,9 +15,11 @@ char* put_unit(char* at, std::uint32_t unit)
 
 constexpr std::uint32_t REPLACEMENT = 0xFFFD;
 
-// The character that starts at `bytes[0]` and how many bytes it takes, or
-// REPLACEMENT and 1 where they are not well-formed UTF-8 (an overlong form,
-// a surrogate, past U+10FFFF, a sequence cut short).
+// The character that starts at `bytes[0]` and how many bytes it takes; where
+// they are not well-formed UTF-8 (an overlong form, a surrogate, past
+// U+10FFFF, a sequence cut short), REPLACEMENT for the longest start of a
+// sequence they hold (at least one byte), as Unicode recommends and
+// Python's decoder does.
 std::uint32_t decode_utf8(const unsigned char* bytes, std::size_t size, std::size_t& taken)
 {
     taken = 1;
@@ -42,8 +44,9 @@ std::uint32_t decode_utf8(const unsigned char* bytes, std::size_t size, std::siz
     } else {
         return REPLACEMENT;
     }
-    if (size < static_cast<std::size_t>(more) + 1) return REPLACEMENT;
     for (int k = 1; k <= more; ++k) {
+        taken = static_cast<std::size_t>(k);
+        if (static_cast<std::size_t>(k) >= size) return REPLACEMENT;
         const unsigned char next = bytes[k];
         if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return REPLACEMENT;
         code = code << 6 | (next & 0x3Fu);

@@ -2,9 +2,10 @@
 // for reports that scripts read. Every string comes out escaped to ASCII:
 // '"', '\' and every control character (C0, DEL and C1) as an escape, every
 // other character beyond ASCII as \uXXXX (two, a surrogate pair, above
-// U+FFFF), and each byte that is not part of well-formed UTF-8 as U+FFFD,
-// so that any name, whatever bytes it holds, is a valid string and no byte
-// of it reaches a terminal raw.
+// U+FFFF), and bytes that are not well-formed UTF-8 as U+FFFD, one for
+// each longest start of a sequence (Unicode's recommended practice, which
+// Python's decoder follows), so that any name, whatever bytes it holds, is
+// a valid string and no byte of it reaches a terminal raw.
 //
 // The members of the containers down to `lined_depth` (1: the outermost
 // container's) each take a line of its own, indented two spaces a level;

@@ -53,7 +53,8 @@ const std::pair<std::string, std::string> STRINGS[] = {
     {"\xC0\xAF", FFFD + FFFD},                     // an overlong '/'
     {"\xED\xA0\x80", FFFD + FFFD + FFFD},          // a surrogate
     {"\xF4\x90\x80\x80", FFFD + FFFD + FFFD + FFFD},  // past U+10FFFF
-    {"ab\xE2\x82", "ab" + FFFD + FFFD},            // cut short at the end
+    {"ab\xE2\x82", "ab" + FFFD},                   // cut short at the end: one start of a sequence
+    {"\xF0\x9D\x84x\xE2", FFFD + "x" + FFFD},       // cut short by another character
     {"\x80x", FFFD + "x"},
     {"", ""},
 };
@@ -123,6 +124,46 @@ TEST(JsonWriter, PythonReadsTheSameStrings)
     std::string want;
     for (const auto& [bytes, meant] : STRINGS) want += hex_of(meant) + "\n";
     EXPECT_EQ(run.out, want);
+}
+
+// Random names, bytes of UTF-8's every range among them: the writer's
+// string means what Python's decoder reads the bytes as (errors="replace").
+TEST(JsonWriter, RandomBytesMeanWhatPythonDecodesThemAs)
+{
+    if (!on_path("python3")) GTEST_SKIP() << "python3 is not installed, so there is no decoder to hold the writer to";
+    const unsigned char pool[] = {0x00, 0x1F, 0x20, 0x22, 0x5C, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                  0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    std::uint32_t seed = 0x2545F491;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    TempDir dir;
+    OutBuffer out;
+    JsonWriter json = json_writer(out, 1);
+    json_begin_array(json);
+    std::string names;
+    for (int n = 0; n < 2000; ++n) {
+        std::string name(1 + next() % 8, '\0');
+        for (char& c : name) c = static_cast<char>(pool[next() % sizeof pool]);
+        json_string(json, name.data(), name.size());
+        names += hex_of(name) + "\n";
+    }
+    json_end_array(json);
+    write_file(dir.file("names.json"), text_of(out));
+    write_file(dir.file("names.hex"), names);
+    const RunResult run = run_program(dir.path, {"python3", "-c",
+        "import json,sys\n"
+        "got = json.load(open(sys.argv[1], encoding='ascii'))\n"
+        "want = [bytes.fromhex(h).decode('utf-8', 'replace') for h in open(sys.argv[2]).read().split()]\n"
+        "bad = [(bytes.fromhex(h), g, w) for h, g, w in zip(open(sys.argv[2]).read().split(), got, want) if g != w]\n"
+        "print(len(got), len(bad), bad[:3])\n",
+        "names.json", "names.hex"});
+    release(out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2000 0 []\n");
 }
 
 std::unique_ptr<DecodedRecording> recording_of(const std::vector<WordEntry>& words)

@@ -127,7 +127,7 @@ TEST(Inspect, HelpVersionAndUsageErrors)
     RunResult run = inspect(dir.path, {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: quorin-inspect [OPTIONS] FILE.s0\n", 0), 0u);
-    for (const char* option : {"--words", "--stk FILE.stk", "--bank ADDR", "--svf OUT.svf", "--xsvf OUT.xsvf",
+    for (const char* option : {"--words", "--json", "--stk FILE.stk", "--bank ADDR", "--svf OUT.svf", "--xsvf OUT.xsvf",
                                "--vcd OUT.vcd", "--chain LIST", "--no-check", "--tck HZ", "--check-stk FILE.stk", "--version", "--help",
                                "Exit status: 0 a good recording", "2 a usage error"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;

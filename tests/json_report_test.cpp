@@ -296,17 +296,23 @@ struct TextScan {
     std::string rest;
 };
 
+const std::vector<std::string> FULL_RUN = {"--chain", "8,T,5", "--tck", "1M", "--svf", "o.svf", "--xsvf", "o.xsvf",
+                                           "--vcd", "o.vcd", "--stk", "prog.stk", "--bank", "1080"};
+
+// The full example's run with every export, with --json or without.
+RunResult full_run(const Recorded& recorded, bool json)
+{
+    std::vector<std::string> args = FULL_RUN;
+    if (json) args.insert(args.begin(), "--json");
+    args.push_back("prog.s0");
+    return inspect(recorded.dir.path, args);
+}
+
 TEST(InspectJson, TheSameRunAsTheTextReportSays)
 {
     Recorded recorded(read_file(EXAMPLES_DIR "/full224.stk"), "1080");
-    const std::vector<std::string> options = {"--chain", "8,T,5", "--tck", "1M", "--svf", "o.svf", "--xsvf", "o.xsvf",
-                                              "--vcd", "o.vcd", "--stk", "prog.stk", "--bank", "1080"};
-    std::vector<std::string> text_args = options, json_args = options;
-    text_args.push_back("prog.s0");
-    json_args.insert(json_args.begin(), "--json");
-    json_args.push_back("prog.s0");
-    const RunResult text = inspect(recorded.dir.path, text_args);
-    const RunResult json = inspect(recorded.dir.path, json_args);
+    const RunResult text = full_run(recorded, false);
+    const RunResult json = full_run(recorded, true);
     ASSERT_EQ(text.status, 0) << text.err;
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(json.err, text.err);  // the XSVF's note, as without --json
@@ -351,9 +357,16 @@ TEST(InspectJson, TheSameRunAsTheTextReportSays)
                             ", bank 1: " + std::to_string(report["words"]["bank_1"].integer()) + ")"),
               std::string::npos);
     EXPECT_EQ(report["exports"][2]["file"].text, "o.vcd");
+}
 
-    // Python reads the same document.
+// Python reads the same document as the tests' parser does.
+TEST(InspectJson, PythonReadsTheReport)
+{
     if (!on_path("python3")) GTEST_SKIP() << "python3 is not installed, so the JSON is read only by the tests' parser";
+    Recorded recorded(read_file(EXAMPLES_DIR "/full224.stk"), "1080");
+    const RunResult json = full_run(recorded, true);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const JsonValue report = parsed(json.out);
     write_file(recorded.dir.file("report.json"), json.out);
     const RunResult python = run_program(recorded.dir.path, {"python3", "-c",
         "import json,sys\n"
@@ -367,6 +380,24 @@ TEST(InspectJson, TheSameRunAsTheTextReportSays)
                               exports[0]["playing_clocks"].text + "), ('xsvf', '8,T,5', " +
                               exports[1]["playing_clocks"].text + "), ('vcd', None, 131072)]\n");
 }
+
+#ifndef _WIN32
+// A name of any bytes is given whole, where the text report escapes it and
+// cuts it short.
+TEST(InspectJson, NamesAreGivenWhole)
+{
+    Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
+    const std::string name = "a\"b\\c \x1B[2J\xFF" + std::string(120, 'x') + ".s0";
+    const std::string svf = "\xE2\x82\xAC\x01.svf";
+    write_file(recorded.dir.file(name), read_file(recorded.dir.file("prog.s0")));
+    const RunResult run = inspect(recorded.dir.path, {"--json", "--svf", svf, name});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const JsonValue report = parsed(run.out);
+    EXPECT_EQ(report["recording"].text, "a\"b\\c \x1B[2J" + FFFD + std::string(120, 'x') + ".s0");
+    EXPECT_EQ(report["exports"][0]["file"].text, svf);
+    EXPECT_TRUE(file_exists(recorded.dir.file(svf)));
+}
+#endif
 
 // What fails with the text report fails the same way with --json, with
 // nothing on standard output; what --json cannot share is a usage error.

@@ -3,7 +3,9 @@
 # (a file named as the command, found when the command is first completed),
 # completing lines in a folder of recordings, stacked files and exports. The
 # options it offers for quorin-inspect are those of quorin-inspect --help.
-# Exit status 77 (skipped) where bash-completion is not installed.
+# Then a fresh interactive shell, as a user opens one after installing the
+# package, completes both programs from COMPLETION_DIR. Exit status 77
+# (skipped) where bash-completion is not installed.
 #   bash check_completion.sh COMPLETION_DIR QUORIN_INSPECT
 set -u
 

@@ -35,6 +35,20 @@ const std::string FRAMES[] = {FRAME, FRAME, STROBE, FRAME};
 // The check levels 0x35 as shifted: 1,0,1,0,1,1,0,0.
 const std::string CHECK = "10101100";
 
+// OpenOCD's svf compares what its queued scans read right after the 512th
+// scan since it last did: after the proofs (the data proof ending in
+// Pause-DR), 1-bit data scans from Pause-DR to Pause-DR, which capture and
+// update nothing, make the scans before the first instruction 512, then the
+// data scans end in Run-Test/Idle again.
+const std::string PAD_NOTE = "! 1-bit scans that load nothing, so that the checks above decide before the first "
+                             "instruction\n";
+std::string svf_pads(int proofs)
+{
+    std::string pads = PAD_NOTE;
+    for (int k = proofs; k < 512; ++k) pads += "SDR 1 TDI (0);\n";
+    return pads + "ENDDR IDLE;\n";
+}
+
 // The proofs that open every checked SVF, with every device put in BYPASS:
 // an instruction scan of the check levels and 255 ones (263 bits, TDI
 // 7F..F35), expecting each instruction register's capture and the check
@@ -43,7 +57,8 @@ const std::string CHECK = "10101100";
 // check levels after them.
 std::string svf_proofs(const std::string& ir_tdo, const std::string& ir_mask, const std::string& dr)
 {
-    return "SIR 263 TDI (7" + std::string(63, 'F') + "35) TDO (" + ir_tdo + ") MASK (" + ir_mask + ");\n" + dr;
+    return "SIR 263 TDI (7" + std::string(63, 'F') + "35) TDO (" + ir_tdo + ") MASK (" + ir_mask + ");\n" +
+           "ENDDR DRPAUSE;\n" + dr + svf_pads(2);
 }
 
 // Where the checks decide: the preamble frame ends in Pause-DR, and TRST
@@ -334,7 +349,7 @@ TEST(ExportGolden, SvfPadsTheOtherDevicesOnEitherSide)
         std::size_t from = svf.find("ENDDR IDLE;\n") + 12;
         std::size_t to = svf.find("STATE RESET;\n");
         if (c.check) {
-            from = svf.find('\n', svf.find("SDR ", svf.find("STATE IDLE;\n"))) + 1;
+            from = svf.find("SDR 1 TDI (0);\nENDDR IDLE;\n") + 27;
             to = svf.find('\n', svf.find("SIR 4 ")) + 1;
         }
         EXPECT_EQ(svf.substr(from, to - from), c.lines);
@@ -360,7 +375,7 @@ TEST(ExportGolden, SvfPadsTheWidestChain)
     }
     const std::string svf = exported(Kind::Svf, options_for(chain, true), one_word());
     const std::string proof = "STATE IDLE;\nSIR 1004 TDI (" + std::string(249, 'F') + "35) TDO (351" + devices_tdo +
-                              ") MASK (FF3" + devices_mask + ");\nSDR 40 TDI (0000000035) TDO (3500000000) MASK (FFFFFFFFFF);\n";
+                              ") MASK (FF3" + devices_mask + ");\nENDDR DRPAUSE;\nSDR 40 TDI (0000000035) TDO (3500000000) MASK (FFFFFFFFFF);\n";
     EXPECT_NE(svf.find(proof), std::string::npos) << svf.substr(0, 1200);
     const std::string hir = "HIR 1000 TDI (" + std::string(248, 'F') + "35) TDO (51" + devices_tdo + ") MASK (F3" +
                             devices_mask + ");\n";
@@ -611,14 +626,16 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
     // Select-IR, Capture-IR, Shift-IR; Update-IR, Run-Test/Idle), 5 a data
     // scan. Checked, the SVF's scans shift 8 check levels more: 4 + 8 and
     // 286 + 8, so 11 + 2 * 18 + 12 * 299 = 3635, and its proofs come first,
-    // 263 + 6 and 9 + 5 clocks, and the preamble frame waits in Pause-DR,
-    // one clock more on its way on: 3919. The XSVF checks only data scans,
+    // 263 + 6 and 9 + 5 clocks; the data proof and the preamble frame wait
+    // in Pause-DR, one clock more each on its way on, and 510 1-bit scans
+    // between them take 4 clocks each (Exit2-DR, Shift-DR, the bit, Pause-DR):
+    // 5960. The XSVF checks only data scans,
     // 11 + 2 * 10 + 12 * 299 = 3619, and its proofs take 255 + 6 and 9 + 5:
     // 3894.
     const Case cases[] = {
         {"T", true, 1000000,
          "at TCK 1 MHz: the recording takes 131.1 ms (131072 clocks)\n"
-         "at TCK 1 MHz: the SVF takes 3.919 ms (3919 clocks)\n"
+         "at TCK 1 MHz: the SVF takes 5.960 ms (5960 clocks)\n"
          "at TCK 1 MHz: the XSVF takes 3.894 ms (3894 clocks)\n"},
         // 8 + 4 + 5 instruction bits, 2 + 286 data bits, no check levels:
         // 11 + 2 * 23 + 12 * 293.
@@ -628,12 +645,12 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
          "at TCK 500 kHz: the XSVF takes 7.146 ms (3573 clocks)\n"},
         {"T", true, 12345,
          "at TCK 12345 Hz: the recording takes 10.62 s (131072 clocks)\n"
-         "at TCK 12345 Hz: the SVF takes 317.5 ms (3919 clocks)\n"
+         "at TCK 12345 Hz: the SVF takes 482.8 ms (5960 clocks)\n"
          "at TCK 12345 Hz: the XSVF takes 315.4 ms (3894 clocks)\n"},
         // 999.98 ms, 131072 clocks, rounds up into the next unit.
         {"T", true, 131075,
          "at TCK 131075 Hz: the recording takes 1.000 s (131072 clocks)\n"
-         "at TCK 131075 Hz: the SVF takes 29.90 ms (3919 clocks)\n"
+         "at TCK 131075 Hz: the SVF takes 45.47 ms (5960 clocks)\n"
          "at TCK 131075 Hz: the XSVF takes 29.71 ms (3894 clocks)\n"},
         {"T", true, 0, ""},
     };
@@ -804,8 +821,9 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 // word: 2 instruction and 4 data scans; 3,T,2 checked shifts 9 + 8
 // instruction bits and 288 + 8 data bits in the SVF, 9 and 296 in the
 // XSVF: 11 + 2 * 23 + 4 * 301 = 1261 and 11 + 2 * 15 + 4 * 301 = 1245,
-// and the proofs: in the SVF 263 + 6, 11 + 5 and the held frame's one
-// clock, 1547; in the XSVF 255 + 6 and 11 + 5, 1522).
+// and the proofs: in the SVF 263 + 6, 11 + 5, 510 1-bit scans of 4 clocks
+// and one clock each for the held proof and frame, 3588; in the XSVF 255 +
+// 6 and 11 + 5, 1522).
 TEST(InspectExportOptions, ReachTheExportsAndTheReport)
 {
     Recorded recorded(ONE_WORD_STK, "2000");
@@ -816,7 +834,7 @@ TEST(InspectExportOptions, ReachTheExportsAndTheReport)
     EXPECT_EQ(read_file(recorded.dir.file("p.xsvf")), xsvf_chain_checked());
     EXPECT_EQ(read_file(recorded.dir.file("p.vcd")).substr(0, 30), "$version quorin-inspect $end\n$");
     const std::string lines = "at TCK 500 kHz: the recording takes 262.1 ms (131072 clocks)\n"
-                              "at TCK 500 kHz: the SVF takes 3.094 ms (1547 clocks)\n"
+                              "at TCK 500 kHz: the SVF takes 7.176 ms (3588 clocks)\n"
                               "at TCK 500 kHz: the XSVF takes 3.044 ms (1522 clocks)\n";
     ASSERT_GE(run.out.size(), lines.size());
     EXPECT_EQ(run.out.substr(run.out.size() - lines.size()), lines);

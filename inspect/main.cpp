@@ -22,6 +22,7 @@
 #include "command_line.h"
 #include "export_files.h"
 #include "file_kind.h"
+#include "idcode_report.h"
 #include "named_message.h"
 #include "named_temporaries.h"
 #include "options.h"
@@ -518,6 +519,7 @@ void run(int argc, char** argv, Ending& end)
             put_word_list(report.text, *recording);
         } else {
             put_report(report.text, shown(options.recording).text, *recording, &layout);
+            if (options.svf != nullptr || options.xsvf != nullptr) put_idcode_checks(report.text, options.exports);
             put_tck_timing(report.text, *recording, options.exports);
         }
         if (report.text.failed) {

@@ -10,6 +10,8 @@
 
 #include "board_table.h"
 #include "player_model.h"
+#include "svf_export.h"
+#include "xsvf_export.h"
 
 namespace {
 
@@ -83,6 +85,40 @@ TEST(ModelPlayers, AWrongBoardStopsThePlayerBeforeAnInstructionButBypass)
                                                                            : 0;
             EXPECT_EQ(boundary_loads(play.chain.loads), frames);
         }
+}
+
+// The clocks the report gives for each export are the clocks a player of
+// shortest paths spends on it, from the file's first reset to its last
+// (OpenOCD's svf resets once more before the file begins), and a checked
+// export costs at most 8% more than an unchecked one for the full image,
+// with IDCODEs named or not and up to 16 devices before the target.
+TEST(ModelPlayers, TheReportsClocksAreThePlayersAndTheChecksCostLittle)
+{
+    const std::string sixteen = repeated(16, "8", "T");
+    const RightBoard boards[] = {{"T", "T"},
+                                 {"8,T,5", "8,T,5"},
+                                 {"T@1B0E513F", "T"},
+                                 {"8@0A00003F,T@xB0E513F,5", "8,T,5"},
+                                 {sixteen, sixteen},
+                                 {repeated(16, "8", "T@1B0E513F"), sixteen}};
+    for (const Sample* sample : {&blink(), &full224()})
+        for (const RightBoard& board : boards)
+            for (const bool check : {true, false}) {
+                SCOPED_TRACE(board.made_for + (check ? "" : " --no-check"));
+                const ExportOptions options = options_for(board.made_for, check);
+                const ModelPlay svf =
+                    play_model(ModelPlayer::OpenOcdSvf, exported(Kind::Svf, options, *sample), devices_of(board.board));
+                EXPECT_TRUE(svf.passed) << svf.failure;
+                EXPECT_EQ(svf.chain.edges - 5, svf_playing_clocks(*sample->recording, options));
+                const ModelPlay xsvf =
+                    play_model(ModelPlayer::Xsvf, exported(Kind::Xsvf, options, *sample), devices_of(board.board));
+                EXPECT_TRUE(xsvf.passed) << xsvf.failure;
+                EXPECT_EQ(xsvf.chain.edges, xsvf_playing_clocks(*sample->recording, options));
+                if (!check || sample != &full224()) continue;
+                const ExportOptions unchecked = options_for(board.made_for, false);
+                for (const auto clocks : {svf_playing_clocks, xsvf_playing_clocks})
+                    EXPECT_LE(100 * clocks(*sample->recording, options), 108 * clocks(*sample->recording, unchecked));
+            }
 }
 
 }  // namespace

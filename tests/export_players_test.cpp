@@ -49,7 +49,8 @@ std::string hex32(std::uint32_t value)
 // OpenOCD told the chain as the server models it, then playing `file`: an
 // SVF as it is (HIR and the rest from the file, not worked out by OpenOCD),
 // an XSVF as plain scans of the whole chain.
-RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::string& file)
+RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::string& file,
+               const std::vector<std::string>& after = {})
 {
     std::vector<std::string> argv{"openocd", "-c", "adapter driver remote_bitbang", "-c",
                                   "remote_bitbang host 127.0.0.1", "-c",
@@ -61,8 +62,10 @@ RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::
                        std::to_string(server.devices[static_cast<std::size_t>(d)].ir_length) + " -expected-id " +
                        hex32(tap_device_idcode(server.devices, d)));
     }
-    argv.insert(argv.end(), {"-c", "init", "-c", kind == Kind::Svf ? "svf " + file : "xsvf plain " + file, "-c",
-                             "shutdown"});
+    const std::string command = kind == Kind::Svf ? "svf " + file : "xsvf plain " + file;
+    argv.insert(argv.end(), {"-c", "init", "-c", after.empty() ? command : "catch {" + command + "}"});
+    for (const std::string& more : after) argv.insert(argv.end(), {"-c", more});
+    argv.insert(argv.end(), {"-c", "shutdown"});
     const RunResult run = run_program(dir, argv);
     stop_tap_server(server);
     return run;
@@ -71,10 +74,13 @@ RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::
 struct Played {
     RunResult run;
     std::vector<std::vector<TapLoad>> loads;
+    std::vector<TapState> states;  // where each device was left
+    std::vector<bool> reset_instruction;
 };
 
 // `bytes` played into `devices`.
-Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevice>& devices, int tdo_stuck = -1)
+Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevice>& devices, int tdo_stuck = -1,
+                  const std::vector<std::string>& after = {})
 {
     TempDir dir;
     const std::string file = std::string("prog.") + kind_name(kind);
@@ -83,8 +89,8 @@ Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevi
     server.devices = devices;
     server.tdo_stuck = tdo_stuck;
     EXPECT_TRUE(start_tap_server(server));
-    const RunResult run = play(dir.path, server, kind, file);
-    return {run, server.loads};
+    const RunResult run = play(dir.path, server, kind, file, after);
+    return {run, server.loads, server.states, server.reset_instruction};
 }
 
 Played play_export(Kind kind, const ExportOptions& options, int tdo_stuck = -1, const Sample& sample = blink())
@@ -250,6 +256,53 @@ TEST(ExportPlayers, OpenOcdPlaysTheNamedIdcodesBoard)
             const Played played = play_bytes(kind, exported(kind, options, blink()), devices_of(row.board));
             expect_passed(played.run);
             expect_loads(played, options.chain, expected);
+        }
+}
+
+// Where a stopped play leaves the chain, as the guide tells it: OpenOCD's
+// svf in Pause-DR, every device in BYPASS (a board of the list's shape
+// stopped at the preamble frame: the target holding the recording's first
+// instruction, the frame shifted but not updated); its xsvf in
+// Run-Test/Idle, a stop at the IDCODE scan with every device's reset
+// instruction. `jtag arp_init` in the same session resets every device
+// through TMS and loads BYPASS into all of them.
+TEST(ExportPlayers, OpenOcdLeavesAStoppedChainWhereTheGuideSays)
+{
+    SKIP_WITHOUT("openocd");
+    const struct {
+        Kind kind;
+        const char* made_for;
+        Board board;
+        TapState state;
+        std::vector<std::string> instructions;  // each device's last, from TDI; "reset": the one reset gives it
+    } cases[] = {
+        {Kind::Svf, "T", {"8,T", 286, -1}, TapState::PauseDR, {"11111111", "1111"}},
+        {Kind::Svf, "T", {"T", 285, -1}, TapState::PauseDR, {"0001"}},
+        {Kind::Svf, "T@1B0E513F", {"T@1B0E613F", 285, -1}, TapState::PauseDR, {"1111"}},
+        {Kind::Xsvf, "T", {"8,T", 286, -1}, TapState::RunTestIdle, {"11111111", "1111"}},
+        {Kind::Xsvf, "T", {"T", 285, -1}, TapState::RunTestIdle, {"0001"}},
+        {Kind::Xsvf, "8,T@1B0E513F", {"8,T@1B0E613F", 286, -1}, TapState::RunTestIdle, {"reset", "reset"}},
+    };
+    for (const auto& c : cases)
+        for (const bool reset : {false, true}) {
+            SCOPED_TRACE(std::string(kind_name(c.kind)) + " made for " + c.made_for + ", played on " +
+                         c.board.chain_text + (reset ? ", then jtag arp_init" : ""));
+            const Played played =
+                play_bytes(c.kind, exported(c.kind, options_for(c.made_for, true), blink()), devices_of(c.board), -1,
+                           reset ? std::vector<std::string>{"jtag arp_init"} : std::vector<std::string>{});
+            if (reset) EXPECT_EQ(played.run.status, 0) << played.run.err;
+            else expect_check_failed(c.kind, played.run);
+            ASSERT_EQ(played.states.size(), c.instructions.size());
+            for (std::size_t d = 0; d < played.states.size(); ++d) {
+                SCOPED_TRACE("device " + std::to_string(d + 1));
+                EXPECT_EQ(played.states[d], reset ? TapState::RunTestIdle : c.state);
+                std::string last = "reset";
+                for (const TapLoad& load : played.loads[d])
+                    if (load.instruction) last = load.levels;
+                if (played.reset_instruction[d]) last = "reset";
+                const std::string bypass(last.size(), '1');
+                EXPECT_EQ(last, reset ? bypass : c.instructions[d]);
+            }
         }
 }
 

@@ -129,6 +129,11 @@ void clock_tap_chain(TapChain& chain, bool tms, bool tdi)
     }
 }
 
+bool holds_reset_instruction(const TapModelDevice& device)
+{
+    return device.instruction == (tap_device_has_idcode(device.kind) ? idcode_instruction(device) : bypass_of(device));
+}
+
 void reset_tap_chain(TapChain& chain)
 {
     for (std::size_t d = 0; d < chain.devices.size(); ++d) {

@@ -59,6 +59,9 @@ TapChain make_tap_chain(const std::vector<TapDevice>& devices, int tdo_stuck);
 bool tap_chain_tdo(const TapChain& chain);
 // One rising edge of TCK with these levels on TMS and TDI.
 void clock_tap_chain(TapChain& chain, bool tms, bool tdi);
+// Whether the device holds the instruction Test-Logic-Reset gives it
+// (IDCODE, or BYPASS without one).
+bool holds_reset_instruction(const TapModelDevice& device);
 // TRST: every controller to Test-Logic-Reset at once.
 void reset_tap_chain(TapChain& chain);
 

@@ -59,6 +59,10 @@ bool start_tap_server(TapServer& server)
         TapChain chain = make_tap_chain(server.devices, server.tdo_stuck);
         serve(connection, chain);
         server.loads = chain.loads;
+        for (const TapModelDevice& device : chain.devices) {
+            server.states.push_back(device.state);
+            server.reset_instruction.push_back(holds_reset_instruction(device));
+        }
         close(connection);
     });
     return true;

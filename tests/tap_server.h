@@ -14,6 +14,8 @@ struct TapServer {
     int port = 0;
     std::thread worker;
     std::vector<std::vector<TapLoad>> loads;  // one list a device; complete once stop returns
+    std::vector<TapState> states;             // each device's state when the connection ended
+    std::vector<bool> reset_instruction;      // and whether it held the instruction reset gives it
 };
 
 // Listens on an ephemeral port and serves one connection in the background.

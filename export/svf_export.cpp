@@ -37,11 +37,11 @@ constexpr char SVF_PAD_NOTE[] =
     "! 1-bit scans that load nothing, so that the checks above decide before the first instruction\n";
 constexpr char SVF_PAD[] = "SDR 1 TDI (0);\n";
 constexpr std::int32_t PAD_BITS = 1;
-// It also runs its queue once that holds this many bytes of scans (the
-// least of any version); a run there would start the count anew, so the
-// scans before the first instruction must stay below it, as they do for the
-// longest chain.
-constexpr std::int32_t OPENOCD_SVF_SMALLEST_COMMIT_BYTES = 4 * 1024;
+// It also runs its queue once that holds this many bytes of scans (1 KiB
+// in the versions with the smallest buffer, 4 KiB or 1 MiB in others); a
+// run there would start the count anew, so the scans before the first
+// instruction must stay below it, as they do for the longest chain.
+constexpr std::int32_t OPENOCD_SVF_SMALLEST_COMMIT_BYTES = 1024;
 constexpr std::int32_t scan_bytes(std::int32_t bits) { return (bits + 7) / 8; }
 static_assert(scan_bytes(LONGEST_RESET_SCAN_BITS) + scan_bytes(MAX_CHAIN_DEVICES * MAX_IR_LENGTH + CHECK_BITS) +
                       scan_bytes(MAX_CHAIN_DEVICES + CHECK_BITS) + OPENOCD_SVF_BATCH_SCANS * scan_bytes(PAD_BITS) <

@@ -1,11 +1,13 @@
 // The scans that prove a board's chain before its target takes a frame.
-// The IDCODE scan, when the chain names any, comes first, right after
-// Test-Logic-Reset: it tells parts apart before any instruction.
 // They need nothing but what IEEE 1149.1 fixes for every device: an
 // instruction register captures ...01 in its two lowest bits, all ones is
-// BYPASS, and a bypass register is one bit that captures 0. Both scans
-// leave every device in BYPASS, so even where a player updates a scan that
-// failed, nothing it loads acts on a pin.
+// BYPASS, a bypass register is one bit that captures 0, and reset selects
+// IDCODE (or BYPASS in a device without one). The IDCODE scan, where the
+// chain names any, comes first, right after Test-Logic-Reset: it tells
+// parts apart before any instruction. The BYPASS proofs leave every device
+// of any chain of up to BYPASS_FILL_BITS instruction bits in BYPASS, so
+// even where a player updates a scan that failed, nothing any of the three
+// loads acts on a pin.
 #pragma once
 
 #include <cstdint>

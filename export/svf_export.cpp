@@ -216,11 +216,13 @@ void put_idcode_notes(OutBuffer& out, const Chain& chain)
     }
 }
 
+// The scans before the pads: the IDCODE scan where the chain names any,
+// and the two proofs.
+std::int32_t proof_scans(const Chain& chain) { return (names_idcodes(chain) ? 1 : 0) + 2; }
+
 // Every check that can be made before the first instruction, decided
 // there by every player: the IDCODE scan, the proofs, and the pads that
 // bring them to OpenOCD's batch.
-std::int32_t proof_scans(const Chain& chain) { return (names_idcodes(chain) ? 1 : 0) + 2; }
-
 void put_proofs(OutBuffer& out, const Chain& chain)
 {
     if (names_idcodes(chain)) {

@@ -90,6 +90,7 @@ inline const std::vector<WrongBoard>& wrong_boards()
         {eight, {eight, 286, 0}, false, 0, false, 0},
         {eight, {eight, 286, 1}, false, 0, false, 0},
         {sixteen, {sixteen, 286, 0}, false, 0, false, 0},
+        {sixteen, {sixteen, 286, 1}, false, 0, false, 0},
         // the target's register a bit shorter or longer
         {"T", {"T", 285, -1}, true, 1, true, 1},
         {"T", {"T", 287, -1}, true, 1, true, 1},

@@ -11,7 +11,10 @@
 //   first batch with a failed scan, the chain left where that batch left it.
 // - libxsvf's `svf`: it compares each scan as it shifts it, and on a failure
 //   walks to Test-Logic-Reset (with TMS 1, so through Update-DR or
-//   Update-IR from the end state).
+//   Update-IR from the end state). The model shifts a whole scan, header and
+//   trailer too, before it compares; libxsvf compares the header, the scan
+//   and the trailer each as it shifts them and walks to Test-Logic-Reset
+//   from where one failed, which passes Update as often.
 // - XSVF, OpenOCD's `xsvf plain` and libxsvf's alike: every scan from
 //   Run-Test/Idle back to it, through Update; a data scan is compared, and
 //   a failed one stops the play after its update.

@@ -96,8 +96,12 @@ TapChain make_tap_chain(const std::vector<TapDevice>& devices, int tdo_stuck)
     TapChain chain;
     chain.tdo_stuck = tdo_stuck;
     chain.loads.assign(devices.size(), {});
-    for (std::size_t d = 0; d < devices.size(); ++d)
-        chain.devices.push_back({devices[d], tap_device_idcode(devices, static_cast<int>(d))});
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        TapModelDevice device;
+        device.kind = devices[d];
+        device.idcode = tap_device_idcode(devices, static_cast<int>(d));
+        chain.devices.push_back(device);
+    }
     reset_tap_chain(chain);
     return chain;
 }

@@ -202,13 +202,15 @@ TEST(ExportPlayers, OpenOcdGivesTheTargetTheRecordingsLoadsAnywhereOnAChain)
         }
 }
 
-// The largest recording, 452 scans, with the target between two devices.
+// The largest recording, 452 scans, with the target between two devices,
+// alone, and with IDCODEs named (16 devices before it: in process, in
+// player_model_test.cpp).
 TEST(ExportPlayers, OpenOcdPlaysTheFullImage)
 {
     SKIP_WITHOUT("openocd");
     const std::vector<std::string> expected = recording_loads(*full224().image);
     ASSERT_EQ(expected.size(), 452u);
-    for (const char* chain : {"5,T,2", "8,T,5", "T"})
+    for (const char* chain : {"5,T,2", "8,T,5", "T", "8@0A00003F,T@xB0E513F,5"})
         for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
             SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain);
             const ExportOptions options = options_for(chain, true);

@@ -74,8 +74,8 @@ RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::
 struct Played {
     RunResult run;
     std::vector<std::vector<TapLoad>> loads;
-    std::vector<TapState> states;  // where each device was left
-    std::vector<bool> reset_instruction;
+    std::vector<TapState> states;          // where each device was left
+    std::vector<bool> reset_instruction;   // and whether it held the instruction reset gives it
 };
 
 // `bytes` played into `devices`.

@@ -23,6 +23,7 @@
 #include "export_files.h"
 #include "file_kind.h"
 #include "json_report.h"
+#include "idcode_report.h"
 #include "named_message.h"
 #include "named_temporaries.h"
 #include "options.h"
@@ -75,7 +76,9 @@ constexpr char USAGE[] =
     "  --chain LIST          the target's place on its JTAG chain, from TDI: the\n"
     "                        instruction length of every other device and T for\n"
     "                        the target, as in 8,T,5; the others are held in\n"
-    "                        BYPASS\n"
+    "                        BYPASS. @IDCODE after an entry checks its IDCODE\n"
+    "                        right after reset (8@09602093,T@xBA00477,5; x for\n"
+    "                        a digit that does not matter, @- for none)\n"
     "  --no-check            leave out the TDO checks, for players that cannot\n"
     "                        read TDO\n"
     "  --tck HZ              TCK rate (1000000, 1M, 500k): FREQUENCY in the SVF,\n"
@@ -541,6 +544,7 @@ bool format_report(const CommandLine& options, const DecodedRecording& recording
         put_json_report(report.text, options, recording, &layout);
     } else {
         put_report(report.text, shown(options.recording).text, recording, &layout);
+        if (options.svf != nullptr || options.xsvf != nullptr) put_idcode_checks(report.text, options.exports);
         put_tck_timing(report.text, recording, options.exports);
     }
     if (report.text.failed) return fail(end, "ERROR: can't allocate memory for the report");

@@ -105,6 +105,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The C library dependency, worked out by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The completions in share/bash-completion/completions are loaded only by
+  # bash-completion.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 endif()
 
 include(CPack)

@@ -51,8 +51,32 @@ ScanVector bypass_data_proof(const Chain& chain)
     return scan;
 }
 
+ScanVector idcode_proof(const Chain& chain)
+{
+    ScanVector scan{};
+    append_levels(scan, &CHECK_PATTERN, CHECK_BITS);
+    const std::int32_t length = reset_dr_length(chain);
+    append_levels(scan, ZEROS.data(), length);
+    // The register nearest TDO shifts out first, its lowest bit first.
+    std::int32_t at = 0;
+    for (int d = chain.device_count - 1; d >= 0; --d) {
+        const Idcode& idcode = chain.idcodes[static_cast<std::size_t>(d)];
+        if (idcode.kind == IdcodeKind::None) {
+            expect_level(scan, at++, false);
+            continue;
+        }
+        if (idcode.kind == IdcodeKind::Named)
+            for (std::int32_t k = 0; k < IDCODE_LENGTH; ++k)
+                if ((idcode.care >> k & 1) != 0) expect_level(scan, at + k, (idcode.value >> k & 1) != 0);
+        at += IDCODE_LENGTH;
+    }
+    expect_check_levels(scan, length);
+    return scan;
+}
+
 std::int64_t proof_playing_clocks(const Chain& chain, bool checked_instruction)
 {
-    return bypass_instruction_proof(chain, checked_instruction).length + PLAYER_IR_SCAN_EXTRA_CLOCKS +
+    const std::int64_t idcodes = names_idcodes(chain) ? idcode_proof(chain).length + PLAYER_DR_SCAN_EXTRA_CLOCKS : 0;
+    return idcodes + bypass_instruction_proof(chain, checked_instruction).length + PLAYER_IR_SCAN_EXTRA_CLOCKS +
            bypass_data_proof(chain).length + PLAYER_DR_SCAN_EXTRA_CLOCKS;
 }

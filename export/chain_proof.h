@@ -1,9 +1,13 @@
 // The scans that prove a board's chain before its target takes a frame.
 // They need nothing but what IEEE 1149.1 fixes for every device: an
 // instruction register captures ...01 in its two lowest bits, all ones is
-// BYPASS, and a bypass register is one bit that captures 0. Both scans
-// leave every device in BYPASS, so even where a player updates a scan that
-// failed, nothing it loads acts on a pin.
+// BYPASS, a bypass register is one bit that captures 0, and reset selects
+// IDCODE (or BYPASS in a device without one). The IDCODE scan, where the
+// chain names any, comes first, right after Test-Logic-Reset: it tells
+// parts apart before any instruction. The BYPASS proofs leave every device
+// of any chain of up to BYPASS_FILL_BITS instruction bits in BYPASS, so
+// even where a player updates a scan that failed, nothing any of the three
+// loads acts on a pin.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,16 @@ ScanVector bypass_instruction_proof(const Chain& chain, bool checked);
 // after exactly as many clocks as the chain has devices.
 ScanVector bypass_data_proof(const Chain& chain);
 
-// The clocks a player spends on both proofs, each scan counted as
-// playing_clocks counts one; `checked_instruction` as for the first.
+// The clocks a player spends on the proofs (the IDCODE scan where the chain
+// names any, and both BYPASS proofs), each scan counted as playing_clocks
+// counts one; `checked_instruction` as for the instruction proof.
 std::int64_t proof_playing_clocks(const Chain& chain, bool checked_instruction);
+
+// Right after Test-Logic-Reset, with every device's reset register
+// selected: the check levels, then 0 through an IDCODE register (32 bits)
+// or BYPASS (1) a device, expecting from the device nearest TDO on: a named
+// IDCODE's digits (not those written x), BYPASS's 0 from a device named
+// without one, nothing from one whose IDCODE is not named; and the check
+// levels after exactly reset_dr_length bits. Only for a chain that
+// names_idcodes.
+ScanVector idcode_proof(const Chain& chain);

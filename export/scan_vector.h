@@ -13,10 +13,14 @@
 // shifts: what goes in at TDI, what must come out at TDO, and which of
 // those TDO bits are checked; nothing beyond its length. Long enough for
 // the longest instruction scan (the target and 31 devices of 32 bits) and
-// the check levels, and so for any data scan (a frame, a bypass bit for each other
-// device and the check levels), and a word more, always 0, so that a word
-// split across two always has a second to go to or come from.
-constexpr int SCAN_VECTOR_BITS = (MAX_CHAIN_DEVICES - 1) * MAX_IR_LENGTH + INSTRUCTION_LENGTH + CHECK_BITS;
+// the check levels, for the longest scan after reset (an IDCODE a device)
+// and the check levels, and so for any data scan (a frame, a bypass bit for
+// each other device and the check levels), and a word more, always 0, so
+// that a word split across two always has a second to go to or come from.
+constexpr int LONGEST_IR_SCAN_BITS = (MAX_CHAIN_DEVICES - 1) * MAX_IR_LENGTH + INSTRUCTION_LENGTH + CHECK_BITS;
+constexpr int LONGEST_RESET_SCAN_BITS = MAX_CHAIN_DEVICES * IDCODE_LENGTH + CHECK_BITS;
+constexpr int SCAN_VECTOR_BITS =
+    LONGEST_IR_SCAN_BITS > LONGEST_RESET_SCAN_BITS ? LONGEST_IR_SCAN_BITS : LONGEST_RESET_SCAN_BITS;
 constexpr int SCAN_VECTOR_WORDS = (SCAN_VECTOR_BITS + 63) / 64 + 1;
 
 struct ScanVector {

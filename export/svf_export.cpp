@@ -24,6 +24,34 @@ constexpr char SVF_END[] = "STATE RESET;\n";
 // drives no line on any player (it says the board has no TRST), so it
 // decides the checks there and changes nothing else. It may come only once.
 constexpr char SVF_DECIDE[] = "! the checks so far decide here, before the target takes a frame\nTRST ABSENT;\n";
+// OpenOCD's svf also runs its queue right after the command that brings
+// the scans queued since it last ran (SIR and SDR, checked or not) to half
+// its table of 1024 checks. So the scans before the first instruction come
+// to exactly that many: the IDCODE scan, the two proofs, and 1-bit data
+// scans from Pause-DR to Pause-DR (through Exit2-DR and Shift-DR: no
+// Capture, no Update), made while every device of the right board is in
+// BYPASS and changing nothing on any board. Every check up to there is then
+// decided before any instruction but BYPASS is shifted into a device.
+constexpr std::int32_t OPENOCD_SVF_BATCH_SCANS = 1024 / 2;
+constexpr char SVF_PAD_NOTE[] =
+    "! 1-bit scans that load nothing, so that the checks above decide before the first instruction\n";
+constexpr char SVF_PAD[] = "SDR 1 TDI (0);\n";
+constexpr std::int32_t PAD_BITS = 1;
+// It also runs its queue once that holds this many bytes of scans (1 KiB
+// in the versions with the smallest buffer, 4 KiB or 1 MiB in others); a
+// run there would start the count anew, so the scans before the first
+// instruction must stay below it, as they do for the longest chain.
+constexpr std::int32_t OPENOCD_SVF_SMALLEST_COMMIT_BYTES = 1024;
+constexpr std::int32_t scan_bytes(std::int32_t bits) { return (bits + 7) / 8; }
+static_assert(scan_bytes(LONGEST_RESET_SCAN_BITS) + scan_bytes(MAX_CHAIN_DEVICES * MAX_IR_LENGTH + CHECK_BITS) +
+                      scan_bytes(MAX_CHAIN_DEVICES + CHECK_BITS) + OPENOCD_SVF_BATCH_SCANS * scan_bytes(PAD_BITS) <
+                  OPENOCD_SVF_SMALLEST_COMMIT_BYTES,
+              "the scans before the first instruction never fill OpenOCD's buffer");
+// The proofs end in Pause-DR, where the pads begin and end.
+constexpr char SVF_PROOF_HOLD[] = "ENDDR DRPAUSE;\n";
+constexpr char SVF_IDCODE_NOTE[] = "! after reset, before any instruction: device %d%s %s%s\n";
+constexpr char SVF_NO_IDCODE[] = "has no IDCODE (BYPASS after reset)";
+constexpr char SVF_MUST_ANSWER[] = "must answer IDCODE ";
 // The first frame ends in Pause-DR: a player that stops at its check leaves
 // it shifted but never updated into the target.
 constexpr char SVF_HOLD_FRAME[] = "ENDDR DRPAUSE;\n";
@@ -171,6 +199,44 @@ void put_comment(OutBuffer& out, const char* source_name)
     put(out, SVF_COMMENT_END);
 }
 
+// What the IDCODE scan expects of each device it checks, a line each, so
+// that a player's "line N" points at them.
+void put_idcode_notes(OutBuffer& out, const Chain& chain)
+{
+    for (int d = 0; d < chain.device_count; ++d) {
+        const Idcode& idcode = chain.idcodes[static_cast<std::size_t>(d)];
+        if (idcode.kind == IdcodeKind::Unchecked) continue;
+        char digits[IDCODE_DIGITS + 1];
+        idcode_digits(idcode, digits);
+        char note[sizeof SVF_IDCODE_NOTE + sizeof "32 (the target)" + sizeof SVF_NO_IDCODE + sizeof digits];
+        const bool none = idcode.kind == IdcodeKind::None;
+        const int size = std::snprintf(note, sizeof note, SVF_IDCODE_NOTE, d + 1, d == chain.target ? " (the target)" : "",
+                                       none ? SVF_NO_IDCODE : SVF_MUST_ANSWER, none ? "" : digits);
+        put(out, note, static_cast<std::size_t>(size));
+    }
+}
+
+// The scans before the pads: the IDCODE scan where the chain names any,
+// and the two proofs.
+std::int32_t proof_scans(const Chain& chain) { return (names_idcodes(chain) ? 1 : 0) + 2; }
+
+// Every check that can be made before the first instruction, decided
+// there by every player: the IDCODE scan, the proofs, and the pads that
+// bring them to OpenOCD's batch.
+void put_proofs(OutBuffer& out, const Chain& chain)
+{
+    if (names_idcodes(chain)) {
+        put_idcode_notes(out, chain);
+        put_command(out, SVF_SDR, idcode_proof(chain));
+    }
+    put_command(out, SVF_SIR, bypass_instruction_proof(chain, true));
+    put(out, SVF_PROOF_HOLD);
+    put_command(out, SVF_SDR, bypass_data_proof(chain));
+    put(out, SVF_PAD_NOTE);
+    for (std::int32_t scans = proof_scans(chain); scans < OPENOCD_SVF_BATCH_SCANS; ++scans) put(out, SVF_PAD);
+    put(out, SVF_FRAMES_TO_IDLE);
+}
+
 } // namespace
 
 void write_svf(const DecodedRecording& recording, const char* source_name, const ExportOptions& options, OutBuffer& out)
@@ -196,11 +262,8 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
     // The proofs are scans of the whole chain, so no header may pad them.
     if (!check) put_headers(out, ir, dr);
     put(out, SVF_START);
-    if (check) {
-        put_command(out, SVF_SIR, bypass_instruction_proof(chain, true));
-        put_command(out, SVF_SDR, bypass_data_proof(chain));
-        put_headers(out, ir, dr);
-    }
+    if (check) put_proofs(out, chain);
+    if (check) put_headers(out, ir, dr);
     bool decided = !check;
     for (int i = 0; i < recording.scan_count; ++i) {
         const RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
@@ -223,16 +286,22 @@ void write_svf(const DecodedRecording& recording, const char* source_name, const
     put(out, SVF_END);
 }
 
-// The held frame goes on from Pause-DR to the second instruction's scan,
-// instead of through Run-Test/Idle.
-constexpr std::int64_t HELD_FRAME_EXTRA_CLOCKS =
+// A scan held in Pause-DR goes on to the next instruction scan from there,
+// instead of through Run-Test/Idle: the data proof, and the held frame.
+constexpr std::int64_t HELD_SCAN_EXTRA_CLOCKS =
     tap_path_clocks(TapState::Exit1DR, TapState::PauseDR) + tap_path_clocks(TapState::PauseDR, TapState::ShiftIR) -
     tap_path_clocks(TapState::Exit1DR, TapState::RunTestIdle) - tap_path_clocks(TapState::RunTestIdle, TapState::ShiftIR);
-static_assert(HELD_FRAME_EXTRA_CLOCKS == 1, "Pause-DR, then Exit2-DR and Update-DR on the way");
+static_assert(HELD_SCAN_EXTRA_CLOCKS == 1, "Pause-DR, then Exit2-DR and Update-DR on the way");
+// A pad: Exit2-DR and Shift-DR, its bit (the clock into Exit1-DR), and
+// Pause-DR again.
+constexpr std::int64_t PAD_CLOCKS =
+    tap_path_clocks(TapState::PauseDR, TapState::ShiftDR) + PAD_BITS + tap_path_clocks(TapState::Exit1DR, TapState::PauseDR);
+static_assert(PAD_CLOCKS == 4, "no Capture-DR and no Update-DR on the way");
 
 std::int64_t svf_playing_clocks(const DecodedRecording& recording, const ExportOptions& options)
 {
     if (!options.check_tdo) return playing_clocks(recording, options.chain, {0, 0});
-    return proof_playing_clocks(options.chain, true) + HELD_FRAME_EXTRA_CLOCKS +
+    const std::int64_t pads = OPENOCD_SVF_BATCH_SCANS - proof_scans(options.chain);
+    return proof_playing_clocks(options.chain, true) + pads * PAD_CLOCKS + 2 * HELD_SCAN_EXTRA_CLOCKS +
            playing_clocks(recording, options.chain, {CHECK_BITS, CHECK_BITS});
 }

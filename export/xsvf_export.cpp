@@ -164,6 +164,9 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
     // nothing that acts.
     std::int32_t dr_size = -1;
     if (check) {
+        // Right after reset, before any instruction: a wrong part fails
+        // here, and what the failed scan updates is its IDCODE or BYPASS.
+        if (names_idcodes(chain)) put_data(out, idcode_proof(chain), true, dr_size);
         put_instruction(out, bypass_instruction_proof(chain, false));
         put_data(out, bypass_data_proof(chain), true, dr_size);
     }

@@ -37,9 +37,10 @@ bool xsvf_instruction_note(const ExportOptions& options, const char* chain_text,
 // XSIR carries no expected TDO, so no instruction scan can be checked in
 // this subset, and a player updates even the data scan that failed (on its
 // way back to Run-Test/Idle). With options.check_tdo the file therefore
-// begins with the proofs of chain_proof.h, every device in BYPASS: a dead
-// TDO or a device more or less fails there, and nothing the failed scan
-// loads acts. Each data scan then shifts the check levels of chain.h ahead
+// begins with the IDCODE scan of chain_proof.h where the chain names any (a
+// wrong part fails there, before any instruction) and the proofs, every
+// device in BYPASS: a dead TDO or a device more or less fails there, and
+// nothing the failed scan loads acts. Each data scan then shifts the check levels of chain.h ahead
 // of its own and expects them back at TDO once they have passed the whole
 // chain: a target register of another length, or a target that did not
 // take its instruction (and so shifts another register) fails the first

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "argument_quote.h"
@@ -10,44 +11,66 @@
 
 namespace {
 
-// The options that take a value, and where it goes. A file name may not be
-// empty; the other values say for themselves what they accept.
-struct ValueOption {
+// Every option, in the order --help gives them; a long option may be given
+// by any prefix of its name that no other long option shares, as
+// getopt_long takes it. An option that takes a value says where it goes
+// (`field`); a file name may not be empty, the other values say for
+// themselves what they accept.
+enum class Flag { None, Words, Json, NoCheck, Help, Version };
+
+struct Option {
     const char* name;
-    const char* CommandLine::*field;
+    const char* CommandLine::*field;  // nullptr: a flag
     bool is_file;
-};
-
-constexpr ValueOption VALUE_OPTIONS[] = {
-    {"--stk", &CommandLine::stk, true},
-    {"--check-stk", &CommandLine::check_stk, true},
-    {"--bank", &CommandLine::bank, false},
-    {"--svf", &CommandLine::svf, true},
-    {"--xsvf", &CommandLine::xsvf, true},
-    {"--vcd", &CommandLine::vcd, true},
-    {"--chain", &CommandLine::chain, false},
-    {"--tck", &CommandLine::tck, false},
-};
-
-// The options that take none.
-enum class Flag { Words, NoCheck, Help, Version };
-
-struct FlagOption {
-    const char* name;
     Flag flag;
 };
 
-constexpr FlagOption FLAG_OPTIONS[] = {
-    {"--words", Flag::Words},
-    {"--no-check", Flag::NoCheck},
-    {"-h", Flag::Help},
-    {"--help", Flag::Help},
-    {"--version", Flag::Version},
+constexpr Option OPTIONS[] = {
+    {"--check-stk", &CommandLine::check_stk, true, Flag::None},
+    {"--words", nullptr, false, Flag::Words},
+    {"--json", nullptr, false, Flag::Json},
+    {"--stk", &CommandLine::stk, true, Flag::None},
+    {"--bank", &CommandLine::bank, false, Flag::None},
+    {"--svf", &CommandLine::svf, true, Flag::None},
+    {"--xsvf", &CommandLine::xsvf, true, Flag::None},
+    {"--vcd", &CommandLine::vcd, true, Flag::None},
+    {"--chain", &CommandLine::chain, false, Flag::None},
+    {"--no-check", nullptr, false, Flag::NoCheck},
+    {"--tck", &CommandLine::tck, false, Flag::None},
+    {"--version", nullptr, false, Flag::Version},
+    {"-h", nullptr, false, Flag::Help},
+    {"--help", nullptr, false, Flag::Help},
 };
+constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTIONS / sizeof OPTIONS[0]);
 
-bool is_named(const char* name, const char* arg, std::size_t length)
+bool is_long(const char* name) { return name[0] == '-' && name[1] == '-'; }
+
+// The option that the first `length` bytes of `arg` name: the one whose
+// whole name they are, else the one long option they begin; nullptr for
+// none, and for more than one, with `why` listing them.
+const Option* find_option(const char* arg, std::size_t length, bool& ambiguous, Message& why)
 {
-    return std::strlen(name) == length && std::strncmp(name, arg, length) == 0;
+    ambiguous = false;
+    const Option* begun[OPTION_COUNT];
+    int count = 0;
+    for (const Option& option : OPTIONS) {
+        if (std::strncmp(option.name, arg, length) != 0) continue;
+        if (option.name[length] == '\0') return &option;
+        if (is_long(option.name) && length > 2) begun[count++] = &option;
+    }
+    if (count == 1) return begun[0];
+    if (count == 0) return nullptr;
+    ambiguous = true;
+    char list[MESSAGE_CAPACITY] = "";
+    std::size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* separator = i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        const int wrote = std::snprintf(list + used, sizeof list - used, "%s%s", separator, begun[i]->name);
+        if (wrote < 0 || static_cast<std::size_t>(wrote) >= sizeof list - used) break;
+        used += static_cast<std::size_t>(wrote);
+    }
+    set_message(why, "ambiguous option %s: %s", quote_argument(arg, length).text, list);
+    return nullptr;
 }
 
 CommandKind refuse(Message& why, const char* format, const char* value)
@@ -56,9 +79,25 @@ CommandKind refuse(Message& why, const char* format, const char* value)
     return CommandKind::UsageError;
 }
 
+// The values that say for themselves what they accept, read before
+// anything else is judged: a file name given as --chain is refused as a
+// chain, not taken for one and then missed as the recording.
+CommandKind check_values(CommandLine& line, Message& why)
+{
+    if (line.tck != nullptr && !parse_tck(line.tck, line.exports.tck_hz, why)) return CommandKind::UsageError;
+    if (line.chain != nullptr) {
+        if (!parse_chain(line.chain, line.exports.chain, why)) return CommandKind::UsageError;
+        if (line.xsvf != nullptr && !xsvf_fits(line.exports.chain, quote_argument(line.chain).text, why))
+            return CommandKind::UsageError;
+    }
+    if (line.bank != nullptr) line.bank_address = parse_hex_field(line.bank, BANK_ADDR_MAX_CHARS);
+    return CommandKind::Run;
+}
+
 // What the options given together must satisfy, once all are read.
 CommandKind check_together(CommandLine& line, Message& why)
 {
+    if (check_values(line, why) != CommandKind::Run) return CommandKind::UsageError;
     if (line.recording == nullptr && line.check_stk == nullptr) {
         set_message(why, "no recording named");
         return CommandKind::UsageError;
@@ -68,6 +107,10 @@ CommandKind check_together(CommandLine& line, Message& why)
         set_message(why, "--stk and --bank go together");
         return CommandKind::UsageError;
     }
+    if (line.json && line.words) {
+        set_message(why, "--json and --words do not go together");
+        return CommandKind::UsageError;
+    }
     const char* const inputs[] = {line.recording, line.stk, line.check_stk};
     int from_standard_input = 0;
     for (const char* input : inputs) from_standard_input += input != nullptr && is_standard_stream(input);
@@ -75,13 +118,6 @@ CommandKind check_together(CommandLine& line, Message& why)
         set_message(why, "standard input (-) can be read only once");
         return CommandKind::UsageError;
     }
-    if (line.tck != nullptr && !parse_tck(line.tck, line.exports.tck_hz, why)) return CommandKind::UsageError;
-    if (line.chain != nullptr) {
-        if (!parse_chain(line.chain, line.exports.chain, why)) return CommandKind::UsageError;
-        if (line.xsvf != nullptr && !xsvf_fits(line.exports.chain, quote_argument(line.chain).text, why))
-            return CommandKind::UsageError;
-    }
-    if (line.bank != nullptr) line.bank_address = parse_hex_field(line.bank, BANK_ADDR_MAX_CHARS);
     return CommandKind::Run;
 }
 
@@ -105,28 +141,26 @@ CommandKind parse_command_line(int argc, const char* const* argv, CommandLine& l
         // --name=value: the value after the first `=`, as getopt_long reads it.
         const char* equals = arg[1] == '-' ? std::strchr(arg, '=') : nullptr;
         const std::size_t length = equals != nullptr ? static_cast<std::size_t>(equals - arg) : std::strlen(arg);
-        bool known = false;
-        for (const FlagOption& option : FLAG_OPTIONS) {
-            if (!is_named(option.name, arg, length)) continue;
-            if (equals != nullptr) return refuse(why, "%s takes no value", option.name);
-            if (option.flag == Flag::Help) return CommandKind::Help;
-            if (option.flag == Flag::Version) return CommandKind::Version;
-            if (option.flag == Flag::Words) line.words = true;
-            if (option.flag == Flag::NoCheck) line.exports.check_tdo = false;
-            known = true;
+        bool ambiguous = false;
+        const Option* option = find_option(arg, length, ambiguous, why);
+        if (ambiguous) return CommandKind::UsageError;
+        if (option == nullptr) return refuse(why, "unknown option %s", arg);
+        if (option->field == nullptr) {
+            if (equals != nullptr) return refuse(why, "%s takes no value", option->name);
+            if (option->flag == Flag::Help) return CommandKind::Help;
+            if (option->flag == Flag::Version) return CommandKind::Version;
+            if (option->flag == Flag::Words) line.words = true;
+            if (option->flag == Flag::Json) line.json = true;
+            if (option->flag == Flag::NoCheck) line.exports.check_tdo = false;
+            continue;
         }
-        for (const ValueOption& option : VALUE_OPTIONS) {
-            if (!is_named(option.name, arg, length)) continue;
-            const char* value = equals != nullptr ? equals + 1 : nullptr;
-            if (value == nullptr) {
-                if (i + 1 >= argc) return refuse(why, "%s needs a value", option.name);
-                value = argv[++i];
-            }
-            if (option.is_file && *value == '\0') return refuse(why, "%s needs a file name", option.name);
-            line.*option.field = value;
-            known = true;
+        const char* value = equals != nullptr ? equals + 1 : nullptr;
+        if (value == nullptr) {
+            if (i + 1 >= argc) return refuse(why, "%s needs a value", option->name);
+            value = argv[++i];
         }
-        if (!known) return refuse(why, "unknown option %s", arg);
+        if (option->is_file && *value == '\0') return refuse(why, "%s needs a file name", option->name);
+        line.*option->field = value;
     }
     return check_together(line, why);
 }

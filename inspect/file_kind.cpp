@@ -20,3 +20,21 @@ bool looks_like_stacked_header(const char* line, std::size_t length)
     }
     return reads_as_header(line, line + length);
 }
+
+namespace {
+
+bool ends_in_suffix(const char* name, std::size_t length)
+{
+    if (length < 4) return false;
+    const char* suffix = name + length - 4;
+    return suffix[0] == '.' && (suffix[1] | 0x20) == 's' && (suffix[2] | 0x20) == 't' && (suffix[3] | 0x20) == 'k';
+}
+
+} // namespace
+
+std::size_t doubled_suffix_root(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    if (length < 9 || std::strcmp(name + length - 4, ".stk") != 0 || !ends_in_suffix(name, length - 4)) return 0;
+    return length - 4;
+}

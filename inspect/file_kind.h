@@ -18,3 +18,8 @@ std::size_t first_line_length(const char* bytes, std::size_t size);
 // A stacked file's header (stacked_reader.h, reads_as_header), after a
 // UTF-8 byte-order mark if there is one.
 bool looks_like_stacked_header(const char* line, std::size_t length);
+
+// quorin reads ROOT_NAME.stk: a ROOT_NAME given with its suffix makes it look
+// for NAME.stk.stk. The length of `name` without its last ".stk" when it
+// ends in ".stk" (in any case) and then ".stk"; 0 otherwise.
+std::size_t doubled_suffix_root(const char* name);

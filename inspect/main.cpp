@@ -22,6 +22,8 @@
 #include "command_line.h"
 #include "export_files.h"
 #include "file_kind.h"
+#include "json_report.h"
+#include "idcode_report.h"
 #include "named_message.h"
 #include "named_temporaries.h"
 #include "options.h"
@@ -61,6 +63,8 @@ constexpr char USAGE[] =
     "                        is not plain hex; status 1 when there is any note\n"
     "  --words               print the word table it carries instead of the\n"
     "                        report: INDEX BANK ADDRESS DATA\n"
+    "  --json                print the report as one JSON document instead, for\n"
+    "                        scripts (its keys are in GUIDE.md)\n"
     "  --stk FILE.stk --bank ADDR\n"
     "                        also check that it carries exactly the words of\n"
     "                        FILE.stk, with BANK_ADDR ADDR; the notes of\n"
@@ -72,7 +76,9 @@ constexpr char USAGE[] =
     "  --chain LIST          the target's place on its JTAG chain, from TDI: the\n"
     "                        instruction length of every other device and T for\n"
     "                        the target, as in 8,T,5; the others are held in\n"
-    "                        BYPASS\n"
+    "                        BYPASS. @IDCODE after an entry checks its IDCODE\n"
+    "                        right after reset (8@09602093,T@xBA00477,5; x for\n"
+    "                        a digit that does not matter, @- for none)\n"
     "  --no-check            leave out the TDO checks, for players that cannot\n"
     "                        read TDO\n"
     "  --tck HZ              TCK rate (1000000, 1M, 500k): FREQUENCY in the SVF,\n"
@@ -80,7 +86,8 @@ constexpr char USAGE[] =
     "  --version             print the version\n"
     "  -h, --help            print this text\n"
     "\n"
-    "A value may also follow its option after '=' (--svf=out.svf). '-' names\n"
+    "A value may also follow its option after '=' (--svf=out.svf), and a long\n"
+    "option may be cut to any prefix no other shares (--sv for --svf). '-' names\n"
     "standard input as FILE.s0 or FILE.stk, and standard output as one export.\n"
     "\n"
     "Exit status: 0 a good recording (exactly what quorin writes for its words;\n"
@@ -191,8 +198,9 @@ bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
                 set_message(why, "two exports name the same file %s", name.text);
             return usage_error(end, why);
         }
-        if (options.words && exports[i].target.kind == TargetKind::StandardOutput) {
-            set_message(why, "--words and the export %s both write standard output", name.text);
+        if ((options.words || options.json) && exports[i].target.kind == TargetKind::StandardOutput) {
+            set_message(why, "%s and the export %s both write standard output", options.words ? "--words" : "--json",
+                        name.text);
             return usage_error(end, why);
         }
     }
@@ -268,6 +276,41 @@ std::FILE* open_regular_file(const char* name)
 #endif
 }
 
+bool is_regular_file(const char* name)
+{
+#ifdef _WIN32
+    struct _stat64 info;
+    return _stat64(name, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat info;
+    return stat(name, &info) == 0 && S_ISREG(info.st_mode);
+#endif
+}
+
+// quorin, given ROOT_NAME with its suffix, says it can't open NAME.stk.stk,
+// a name its user then checks: where that file is missing and NAME.stk is
+// one, the message says how quorin takes ROOT_NAME. False when it did.
+bool refuse_doubled_suffix(const char* name, Ending& end)
+{
+    const std::size_t root_length = doubled_suffix_root(name);
+    if (root_length == 0 || is_standard_stream(name)) return true;
+    errno = 0;
+    if (is_regular_file(name) || errno != ENOENT) return true;
+    char* root = static_cast<char*>(std::malloc(root_length + 1));
+    if (root == nullptr) return true;
+    std::memcpy(root, name, root_length);
+    root[root_length] = '\0';
+    bool refused = false;
+    if (is_regular_file(root)) {
+        const QuotedArgument shown_root = shown(root);
+        root[root_length - 4] = '\0';
+        refused = !fail(end, "ERROR: can't open %s: %s (quorin adds .stk to ROOT_NAME: for %s give it %s)",
+                        shown(name).text, std::strerror(ENOENT), shown_root.text, shown(root).text);
+    }
+    std::free(root);
+    return !refused;
+}
+
 // A recording given as a stacked file: one line that says so, instead of a
 // finding for each of its records. Only a file in which quorin finds no
 // words is judged by its first line.
@@ -305,7 +348,7 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
                  static_cast<unsigned long long>(STACKED_FILE_LIMIT));
         else
             read = true;
-    } else {
+    } else if (refuse_doubled_suffix(name, end)) {
         std::size_t size = 0;
         char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size, end);
         if (bytes != nullptr) {
@@ -427,6 +470,87 @@ struct RunHold {
 };
 RunHold held;
 
+// --check-stk reads the stacked file alone: anything else asked for would
+// be silently left undone.
+void run_check_alone(const CommandLine& options, Ending& end)
+{
+    const bool more = options.recording != nullptr || options.stk != nullptr || options.svf != nullptr ||
+                      options.xsvf != nullptr || options.vcd != nullptr || options.chain != nullptr ||
+                      options.tck != nullptr || options.words || options.json || !options.exports.check_tdo;
+    if (more) {
+        Message why;
+        set_message(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
+        usage_error(end, why);
+        return;
+    }
+    run_stacked_check(options, end);
+}
+
+// Each export's target found, and every usage error and fault of the
+// exports met, before anything is read; whether one goes to standard
+// output.
+bool resolve_exports(const CommandLine& options, Export (&exports)[EXPORT_COUNT], bool& to_standard_output,
+                     Ending& end)
+{
+    exports[SVF] = {options.svf, {}, {}};
+    exports[XSVF] = {options.xsvf, {}, {}};
+    exports[VCD] = {options.vcd, {}, {}};
+    to_standard_output = false;
+    for (Export& file : exports)
+        if (file.name != nullptr) {
+            resolve_target(file.name, file.target);
+            to_standard_output = to_standard_output || file.target.kind == TargetKind::StandardOutput;
+        }
+    if (!check_outputs(options, exports, end)) return false;
+    for (const Export& file : exports)
+        if (file.name != nullptr && file.target.fault != ExportFault::None)
+            return export_failed(file, file.target.fault, file.target.error, end);
+    return true;
+}
+
+// The recording read, its S-records decoded into `image` and the image
+// checked into `recording`, the file's record layout in `layout`.
+bool read_recording(const char* name, ClockImage& image, DecodedRecording& recording, SRecordLayout& layout,
+                    Ending& end)
+{
+    std::size_t size = 0;
+    char* text = held.text = read_input(name, RECORDING_LIMIT, "recording", size, end);
+    if (text == nullptr) return false;
+    SRecordFault fault;
+    if (!read_any_srecord_image(text, size, image, layout, fault)) {
+        // A record begins with 'S', no hex digit: no recording looks like this.
+        if (looks_like_stacked_header(text, first_line_length(text, size)))
+            return fail(end,
+                        "ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
+                        shown(name).text, quote_argument(name).text);
+        return fail_at(end, name, fault);
+    }
+    std::free(text);
+    held.text = nullptr;
+    Message message;
+    if (!check_recording(image, recording, message)) return fail_on(end, name, message);
+    return true;
+}
+
+// The report standard output shows: the word table, the JSON document or
+// the text report with its playing times.
+bool format_report(const CommandLine& options, const DecodedRecording& recording, const SRecordLayout& layout,
+                   Export& report, Ending& end)
+{
+    resolve_target(report.name, report.target);
+    if (options.words) {
+        put_word_list(report.text, recording);
+    } else if (options.json) {
+        put_json_report(report.text, options, recording, &layout);
+    } else {
+        put_report(report.text, shown(options.recording).text, recording, &layout);
+        if (options.svf != nullptr || options.xsvf != nullptr) put_idcode_checks(report.text, options.exports);
+        put_tck_timing(report.text, recording, options.exports);
+    }
+    if (report.text.failed) return fail(end, "ERROR: can't allocate memory for the report");
+    return true;
+}
+
 // The run, from the command line to the last export; whatever it comes to
 // is left in `end` for main.
 void run(int argc, char** argv, Ending& end)
@@ -439,72 +563,26 @@ void run(int argc, char** argv, Ending& end)
     case CommandKind::UsageError: usage_error(end, why); return;
     case CommandKind::Run: break;
     }
-    // --check-stk lists it with its findings.
-    if (options.bank != nullptr && options.check_stk == nullptr && bank_note(options.bank, why))
-        std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
     if (options.check_stk != nullptr) {
-        // The check reads the stacked file alone: anything else asked for
-        // would be silently left undone.
-        const bool more = options.recording != nullptr || options.stk != nullptr || options.svf != nullptr ||
-                          options.xsvf != nullptr || options.vcd != nullptr || options.chain != nullptr ||
-                          options.tck != nullptr || options.words || !options.exports.check_tdo;
-        if (more) {
-            set_message(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
-            usage_error(end, why);
-            return;
-        }
-        run_stacked_check(options, end);
+        run_check_alone(options, end);  // which lists the note on --bank with its findings
         return;
     }
+    if (options.bank != nullptr && bank_note(options.bank, why)) std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
     // Test seam: lets the tests see that an interrupted run removes its
     // temporary files.
     if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
 
     Export (&exports)[EXPORT_COUNT] = held.exports;
-    exports[SVF] = {options.svf, {}, {}};
-    exports[XSVF] = {options.xsvf, {}, {}};
-    exports[VCD] = {options.vcd, {}, {}};
     bool to_standard_output = false;
-    for (Export& file : exports)
-        if (file.name != nullptr) {
-            resolve_target(file.name, file.target);
-            to_standard_output = to_standard_output || file.target.kind == TargetKind::StandardOutput;
-        }
-    if (!check_outputs(options, exports, end)) return;
-    for (const Export& file : exports)
-        if (file.name != nullptr && file.target.fault != ExportFault::None) {
-            export_failed(file, file.target.fault, file.target.error, end);
-            return;
-        }
-
+    if (!resolve_exports(options, exports, to_standard_output, end)) return;
     auto* image = held.image = allocate_zeroed<ClockImage>();
     auto* recording = held.recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
     if (image == nullptr || recording == nullptr) {
         fail(end, "ERROR: can't allocate memory for the clock image");
         return;
     }
-
-    std::size_t size = 0;
-    char* text = held.text = read_input(options.recording, RECORDING_LIMIT, "recording", size, end);
-    if (text == nullptr) return;
-    SRecordFault fault;
     SRecordLayout layout;
-    if (!read_any_srecord_image(text, size, *image, layout, fault)) {
-        // A record begins with 'S', no hex digit: no recording looks like this.
-        if (looks_like_stacked_header(text, first_line_length(text, size)))
-            fail(end, "ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
-                 shown(options.recording).text, quote_argument(options.recording).text);
-        else
-            fail_at(end, options.recording, fault);
-        return;
-    }
-    std::free(text);
-    held.text = nullptr;
-    Message message;
-    if (!check_recording(*image, *recording, message)) {
-        fail_on(end, options.recording, message);
-        return;
-    }
+    if (!read_recording(options.recording, *image, *recording, layout, end)) return;
     if (options.stk != nullptr && !compare_with_stacked(*recording, options, end)) return;
 
     if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
@@ -512,19 +590,7 @@ void run(int argc, char** argv, Ending& end)
     // An export on standard output has it to itself.
     Export& report = held.report;
     report = {"-", {}, {}};
-    if (!to_standard_output) {
-        resolve_target(report.name, report.target);
-        if (options.words) {
-            put_word_list(report.text, *recording);
-        } else {
-            put_report(report.text, shown(options.recording).text, *recording, &layout);
-            put_tck_timing(report.text, *recording, options.exports);
-        }
-        if (report.text.failed) {
-            fail(end, "ERROR: can't allocate memory for the report");
-            return;
-        }
-    }
+    if (!to_standard_output && !format_report(options, *recording, layout, report, end)) return;
     if (!write_all_exports(options, *image, *recording, exports, to_standard_output ? nullptr : &report, end)) return;
     release(report.text);
     release_target(report.target);

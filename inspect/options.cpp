@@ -5,7 +5,6 @@
 #include "argument_quote.h"
 #include "hex_digits.h"
 #include "hex_field.h"
-#include "stream_layout.h"
 
 namespace {
 
@@ -28,6 +27,33 @@ bool all_digits(const char* begin, const char* end)
 {
     for (const char* c = begin; c < end; ++c)
         if (!is_digit(*c)) return false;
+    return true;
+}
+
+// An IDCODE as an entry names it after its `@`: 8 hex digits, the most
+// significant first, x for a digit that does not matter; or `-` for a
+// device without one. False for anything else, and for an IDCODE whose
+// lowest bit is 0, which IEEE 1149.1 sets in every IDCODE.
+bool parse_idcode(const char* begin, const char* end, Idcode& idcode)
+{
+    if (end - begin == 1 && *begin == '-') {
+        idcode = {IdcodeKind::None, 0, 0};
+        return true;
+    }
+    constexpr int DIGITS = IDCODE_LENGTH / 4;
+    if (end - begin != DIGITS) return false;
+    Idcode named{IdcodeKind::Named, 0, 0};
+    for (const char* c = begin; c < end; ++c) {
+        named.value <<= 4;
+        named.care <<= 4;
+        if (*c == 'x' || *c == 'X') continue;
+        const int digit = digit_value(*c);
+        if (digit == NOT_A_DIGIT) return false;
+        named.value |= static_cast<std::uint32_t>(digit);
+        named.care |= 0xF;
+    }
+    if ((named.care & 1) != 0 && (named.value & 1) == 0) return false;
+    idcode = named;
     return true;
 }
 
@@ -56,33 +82,43 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
             set_message(why, "--chain %s: device %d is an empty entry", list.text, device);
             return false;
         }
-        std::int32_t length = INSTRUCTION_LENGTH;  // the target's, unless the entry gives one
-        if (size == 1 && (*entry == 'T' || *entry == 't')) {
+        const QuotedArgument shown = quote_argument(entry, static_cast<std::size_t>(size));
+        // The device, then what it holds after reset.
+        const char* at = static_cast<const char*>(std::memchr(entry, '@', static_cast<std::size_t>(size)));
+        const char* kind_end = at != nullptr ? at : end;
+        Idcode idcode{};
+        if (at != nullptr && !parse_idcode(at + 1, end, idcode)) {
+            set_message(why, "--chain %s: device %d, \"%s\", names no IDCODE; give 8 hex digits after @, x for any "
+                             "digit and the lowest bit 1 (T@xBA00477), or @- for a device without one",
+                        list.text, device, shown.text);
+            return false;
+        }
+        if (kind_end - entry == 1 && (*entry == 'T' || *entry == 't')) {
             if (parsed.target >= 0) {
                 set_message(why, "--chain %s: two Ts (devices %d and %d); exactly one device is the target", list.text,
                             parsed.target + 1, device);
                 return false;
             }
-            parsed.target = parsed.device_count;
-        } else if (all_digits(entry, end)) {
-            const std::uint64_t value = capped_decimal(entry, end, MAX_IR_LENGTH);
+            add_target(parsed);
+        } else if (kind_end > entry && all_digits(entry, kind_end)) {
+            const std::uint64_t value = capped_decimal(entry, kind_end, MAX_IR_LENGTH);
             if (value == 0) {
                 set_message(why, "--chain %s: device %d has a zero-length instruction register", list.text, device);
                 return false;
             }
             if (value > MAX_IR_LENGTH) {
                 set_message(why, "--chain %s: device %d has an instruction register of %s bits, more than %d",
-                            list.text, device, quote_argument(entry, static_cast<std::size_t>(size)).text,
-                            MAX_IR_LENGTH);
+                            list.text, device,
+                            quote_argument(entry, static_cast<std::size_t>(kind_end - entry)).text, MAX_IR_LENGTH);
                 return false;
             }
-            length = static_cast<std::int32_t>(value);
+            parsed.ir_lengths[static_cast<std::size_t>(parsed.device_count++)] = static_cast<std::int32_t>(value);
         } else {
             set_message(why, "--chain %s: device %d, \"%s\", is neither T nor an instruction-register length",
-                        list.text, device, quote_argument(entry, static_cast<std::size_t>(size)).text);
+                        list.text, device, shown.text);
             return false;
         }
-        parsed.ir_lengths[static_cast<std::size_t>(parsed.device_count++)] = length;
+        parsed.idcodes[static_cast<std::size_t>(device - 1)] = idcode;
         if (*end == '\0') break;
         entry = end + 1;
     }

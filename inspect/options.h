@@ -11,9 +11,13 @@
 
 // A comma-separated list from TDI to TDO: `T` for the target and an
 // instruction-register length (1 to 32 bits) for every other device, as in
-// `8,T,5`. False, with a message naming the list and what is wrong with it,
-// for a list with no T or two, an empty entry, something that is neither,
-// a zero length, a length over 32 or more than 32 devices.
+// `8,T,5`; any entry may add what its device holds after reset: `@` and
+// its IDCODE in 8 hex digits, x for a digit that does not matter
+// (`T@xBA00477`), or `@-` for a device without one. False, with a message
+// naming the list and what is wrong with it, for a list with no T or two,
+// an empty entry, something that is neither, a zero length, a length over
+// 32, more than 32 devices, or an IDCODE that is not 8 digits or x, or
+// whose lowest bit is 0.
 bool parse_chain(const char* text, Chain& chain, Message& why);
 
 // TCK in hertz: decimal digits, optionally followed by k (thousands) or M

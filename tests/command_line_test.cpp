@@ -106,6 +106,29 @@ TEST(CommandLine, FlagsDashesAndTheEndOfTheOptions)
     EXPECT_EQ(parse({"--check-stk", "p.stk", "--bank", "2000"}).kind, CommandKind::Run);
 }
 
+// Any prefix of a long option that no other long option shares names it,
+// in either form of a value, as getopt_long takes it.
+TEST(CommandLine, AnUnambiguousPrefixNamesItsOption)
+{
+    const Parsed parsed = parse({"--cha", "8,T", "--sv", "o.svf", "--x=o.xsvf", "--vc", "w.vcd", "--t=1M", "--n",
+                                 "--j", "--st", "s.stk", "--b=2000", "x.s0"});
+    ASSERT_EQ(parsed.kind, CommandKind::Run) << parsed.why;
+    EXPECT_EQ(value_or_none(parsed.line.chain), "8,T");
+    EXPECT_EQ(value_or_none(parsed.line.svf), "o.svf");
+    EXPECT_EQ(value_or_none(parsed.line.xsvf), "o.xsvf");
+    EXPECT_EQ(value_or_none(parsed.line.vcd), "w.vcd");
+    EXPECT_EQ(parsed.line.exports.tck_hz, 1000000u);
+    EXPECT_FALSE(parsed.line.exports.check_tdo);
+    EXPECT_TRUE(parsed.line.json);
+    EXPECT_EQ(value_or_none(parsed.line.stk), "s.stk");
+    EXPECT_EQ(parsed.line.bank_address, 0x2000u);
+    EXPECT_EQ(value_or_none(parsed.line.check_stk), "(none)");
+    EXPECT_TRUE(parse({"--w", "x.s0"}).line.words);
+    EXPECT_EQ(value_or_none(parse({"--check", "c.stk"}).line.check_stk), "c.stk");
+    EXPECT_EQ(parse({"--h"}).kind, CommandKind::Help);
+    EXPECT_EQ(parse({"--vers"}).kind, CommandKind::Version);
+}
+
 TEST(CommandLine, EachUsageErrorSaysWhatIsWrong)
 {
     const std::string long_list = "\x1B[2J" + std::string(600, '8') + ",T";
@@ -113,6 +136,22 @@ TEST(CommandLine, EachUsageErrorSaysWhatIsWrong)
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "no recording named"},
         {{"--frobnicate", "x.s0"}, "unknown option --frobnicate"},
+        // A prefix that more than one long option begins, whatever follows.
+        {{"--s", "a", "x.s0"}, "ambiguous option --s: --stk or --svf"},
+        {{"--c=a.stk"}, "ambiguous option --c: --check-stk or --chain"},
+        {{"--v"}, "ambiguous option --v: --vcd or --version"},
+        {{"--=x", "x.s0"}, "unknown option --=x"},
+        {{"-hx"}, "unknown option -hx"},
+        {{"-w", "x.s0"}, "unknown option -w"},  // a long option's prefix is long
+        {{"--wordsx", "x.s0"}, "unknown option --wordsx"},
+        {{"--wor=yes", "x.s0"}, "--words takes no value"},  // named whole
+        {{"x.s0", "--sv"}, "--svf needs a value"},
+        // A value is read before the operands: a file name given as the chain.
+        {{"--chain", "build/blink.s0"},
+         "--chain build/blink.s0: device 1, \"build/blink.s0\", is neither T nor an instruction-register length"},
+        {{"--tck", "x.s0"}, "--tck x.s0: not a frequency; give hertz as 1000000, 1M or 500k"},
+        {{"--stk", "a.stk", "--tck=0", "x.s0"}, "--tck 0: TCK cannot be 0 Hz"},
+        {{"--json", "--words", "x.s0"}, "--json and --words do not go together"},
         {{"--svfx=a", "x.s0"}, "unknown option --svfx=a"},
         {{"-x", "x.s0"}, "unknown option -x"},
         {{"--\x07\x1B[0m", "x.s0"}, "unknown option --\\x07\\x1B[0m"},

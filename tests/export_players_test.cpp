@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "board_table.h"
 #include "export_support.h"
 #include "tap_server.h"
 #include "test_support.h"
@@ -30,7 +31,7 @@ bool player_missing(const std::string& program)
 
 std::string load_text(const TapLoad& load) { return load.register_name + " " + load.levels; }
 
-std::vector<TapDevice> devices_of(const Chain& chain)
+std::vector<TapDevice> chain_devices(const Chain& chain)
 {
     std::vector<TapDevice> devices;
     for (int d = 0; d < chain.device_count; ++d)
@@ -48,7 +49,8 @@ std::string hex32(std::uint32_t value)
 // OpenOCD told the chain as the server models it, then playing `file`: an
 // SVF as it is (HIR and the rest from the file, not worked out by OpenOCD),
 // an XSVF as plain scans of the whole chain.
-RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::string& file)
+RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::string& file,
+               const std::vector<std::string>& after = {})
 {
     std::vector<std::string> argv{"openocd", "-c", "adapter driver remote_bitbang", "-c",
                                   "remote_bitbang host 127.0.0.1", "-c",
@@ -58,10 +60,12 @@ RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::
         argv.push_back("-c");
         argv.push_back("jtag newtap d" + std::to_string(d) + " tap -irlen " +
                        std::to_string(server.devices[static_cast<std::size_t>(d)].ir_length) + " -expected-id " +
-                       hex32(tap_device_idcode(server, d)));
+                       hex32(tap_device_idcode(server.devices, d)));
     }
-    argv.insert(argv.end(), {"-c", "init", "-c", kind == Kind::Svf ? "svf " + file : "xsvf plain " + file, "-c",
-                             "shutdown"});
+    const std::string command = kind == Kind::Svf ? "svf " + file : "xsvf plain " + file;
+    argv.insert(argv.end(), {"-c", "init", "-c", after.empty() ? command : "catch {" + command + "}"});
+    for (const std::string& more : after) argv.insert(argv.end(), {"-c", more});
+    argv.insert(argv.end(), {"-c", "shutdown"});
     const RunResult run = run_program(dir, argv);
     stop_tap_server(server);
     return run;
@@ -70,27 +74,13 @@ RunResult play(const std::string& dir, TapServer& server, Kind kind, const std::
 struct Played {
     RunResult run;
     std::vector<std::vector<TapLoad>> loads;
+    std::vector<TapState> states;          // where each device was left
+    std::vector<bool> reset_instruction;   // and whether it held the instruction reset gives it
 };
-
-// A board as the server models it: its chain (`chain_text` as --chain
-// reads it), the target's boundary-scan register, and TDO stuck at 0 or 1
-// or driven by the chain.
-struct Board {
-    const char* chain_text;
-    int boundary_length;
-    int tdo_stuck;
-};
-
-std::vector<TapDevice> devices_of(const Board& board)
-{
-    std::vector<TapDevice> devices = devices_of(options_for(board.chain_text, true).chain);
-    for (TapDevice& device : devices)
-        if (device.target) device.boundary_length = board.boundary_length;
-    return devices;
-}
 
 // `bytes` played into `devices`.
-Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevice>& devices, int tdo_stuck = -1)
+Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevice>& devices, int tdo_stuck = -1,
+                  const std::vector<std::string>& after = {})
 {
     TempDir dir;
     const std::string file = std::string("prog.") + kind_name(kind);
@@ -99,13 +89,13 @@ Played play_bytes(Kind kind, const std::string& bytes, const std::vector<TapDevi
     server.devices = devices;
     server.tdo_stuck = tdo_stuck;
     EXPECT_TRUE(start_tap_server(server));
-    const RunResult run = play(dir.path, server, kind, file);
-    return {run, server.loads};
+    const RunResult run = play(dir.path, server, kind, file, after);
+    return {run, server.loads, server.states, server.reset_instruction};
 }
 
 Played play_export(Kind kind, const ExportOptions& options, int tdo_stuck = -1, const Sample& sample = blink())
 {
-    return play_bytes(kind, exported(kind, options, sample), devices_of(options.chain), tdo_stuck);
+    return play_bytes(kind, exported(kind, options, sample), chain_devices(options.chain), tdo_stuck);
 }
 
 // A run that passes: OpenOCD found the chain it was told, every check of
@@ -126,13 +116,7 @@ void expect_check_failed(Kind kind, const RunResult& run)
 
 // Frames the target took: loads of its boundary-scan register, the one
 // register whose update acts on the pins.
-std::size_t target_frames(const Played& played)
-{
-    std::size_t frames = 0;
-    for (const std::vector<TapLoad>& device : played.loads)
-        for (const TapLoad& load : device) frames += load.register_name == "BOUNDARY" ? 1 : 0;
-    return frames;
-}
+std::size_t target_frames(const Played& played) { return boundary_loads(played.loads); }
 
 // The target's last loads must be the recording's, in order (OpenOCD's own
 // scans of the chain and the export's proofs come first), and from the
@@ -218,13 +202,15 @@ TEST(ExportPlayers, OpenOcdGivesTheTargetTheRecordingsLoadsAnywhereOnAChain)
         }
 }
 
-// The largest recording, 452 scans, with the target between two devices.
+// The largest recording, 452 scans, with the target between two devices,
+// alone, and with IDCODEs named (16 devices before it: in process, in
+// player_model_test.cpp).
 TEST(ExportPlayers, OpenOcdPlaysTheFullImage)
 {
     SKIP_WITHOUT("openocd");
     const std::vector<std::string> expected = recording_loads(*full224().image);
     ASSERT_EQ(expected.size(), 452u);
-    for (const char* chain : {"5,T,2", "8,T,5", "T"})
+    for (const char* chain : {"5,T,2", "8,T,5", "T", "8@0A00003F,T@xB0E513F,5"})
         for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
             SCOPED_TRACE(std::string(kind_name(kind)) + " --chain " + chain);
             const ExportOptions options = options_for(chain, true);
@@ -234,62 +220,15 @@ TEST(ExportPlayers, OpenOcdPlaysTheFullImage)
         }
 }
 
-// Exports made for one board, played on another: the player must stop on
-// the export's own checks, and the target must have taken no frame by then
-// (XSVF: where its format can tell the boards apart before the first
-// frame). An XSVF cannot compare an instruction scan, and OpenOCD's xsvf
-// updates the data scan that failed on its way back to Run-Test/Idle, so
-// its first frame, the preamble's setup frame, is taken where only a scan
-// through the target tells the boards apart: a target register one bit
-// shorter or longer, and a device before the target one instruction bit
-// shorter, which turns the first instruction into the second (both select
-// the 286-bit register).
-struct WrongBoard {
-    const char* made_for;
-    Board board;
-    std::size_t svf_frames;
-    std::size_t xsvf_frames;
-};
-const WrongBoard WRONG_BOARDS[] = {
-    // no target answering
-    {"T", {"T", 286, 0}, 0, 0},
-    {"T", {"T", 286, 1}, 0, 0},
-    {"8,T,5", {"8,T,5", 286, 0}, 0, 0},
-    {"8,T,5", {"8,T,5", 286, 1}, 0, 0},
-    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,T", 286, 0}, 0, 0},
-    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,T", 286, 1}, 0, 0},
-    // the target's register a bit shorter or longer
-    {"T", {"T", 285, -1}, 0, 1},
-    {"T", {"T", 287, -1}, 0, 1},
-    {"8,T,5", {"8,T,5", 287, -1}, 0, 1},
-    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,T", 285, -1}, 0, 1},
-    // a device more, less or moved
-    {"T", {"8,T", 286, -1}, 0, 0},
-    {"T", {"T,8", 286, -1}, 0, 0},
-    {"8,T", {"3,8,T", 286, -1}, 0, 0},
-    {"T,8", {"3,T,8", 286, -1}, 0, 0},
-    {"8,T,5", {"8,T", 286, -1}, 0, 0},
-    {"8,T,5", {"T", 286, -1}, 0, 0},
-    {"4,T", {"T,4", 286, -1}, 0, 0},
-    {"T,1", {"1,T", 286, -1}, 0, 0},
-    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,T", 286, -1}, 0, 0},
-    {"8,8,8,8,8,8,8,8,T", {"8,8,8,8,8,8,8,8,8,T", 286, -1}, 0, 0},
-    // a neighbour one instruction bit longer or shorter
-    {"8,T", {"9,T", 286, -1}, 0, 0},
-    {"8,T", {"7,T", 286, -1}, 0, 1},
-    {"8,T,5", {"9,T,5", 286, -1}, 0, 0},
-    // the same instruction bits split otherwise, and the list reversed
-    {"8,T,5", {"7,T,6", 286, -1}, 0, 1},
-    {"8,T,5", {"9,T,4", 286, -1}, 0, 0},
-    {"8,T,5", {"10,T,3", 286, -1}, 0, 0},
-    {"8,T,5", {"5,T,8", 286, -1}, 0, 0},
-    {"5,T,8", {"8,T,5", 286, -1}, 0, 0},
-};
-
-TEST(ExportPlayers, OpenOcdStopsOnAWrongBoardBeforeTheTargetTakesAFrame)
+// Exports made for one board, played on another (board_table.h): the
+// player must stop on the export's own checks. OpenOCD's svf must stop
+// before any device takes an instruction but all ones (but where the board
+// has the list's shape and no IDCODE is named) and before the target takes
+// a frame; its xsvf takes what the table says.
+TEST(ExportPlayers, OpenOcdStopsOnAWrongBoardBeforeAnInstructionButBypass)
 {
     SKIP_WITHOUT("openocd");
-    for (const WrongBoard& row : WRONG_BOARDS)
+    for (const WrongBoard& row : wrong_boards())
         for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
             SCOPED_TRACE(std::string(kind_name(kind)) + " made for " + row.made_for + ", played on " +
                          row.board.chain_text + ", a target register of " +
@@ -298,7 +237,74 @@ TEST(ExportPlayers, OpenOcdStopsOnAWrongBoardBeforeTheTargetTakesAFrame)
             const Played played = play_bytes(kind, exported(kind, options_for(row.made_for, true), blink()),
                                              devices_of(row.board), row.board.tdo_stuck);
             expect_check_failed(kind, played.run);
-            EXPECT_EQ(target_frames(played), kind == Kind::Svf ? row.svf_frames : row.xsvf_frames);
+            const std::vector<std::string> instructions = instructions_but_bypass(played.loads);
+            if (kind == Kind::Xsvf) EXPECT_EQ(!instructions.empty(), row.xsvf_instructions);
+            else EXPECT_EQ(instructions, svf_instructions(row));
+            EXPECT_EQ(target_frames(played), kind == Kind::Svf ? 0 : row.xsvf_frames);
+        }
+}
+
+// A board whose IDCODEs are the ones the export names (any version digit
+// where it says x; @- where a device has none) takes exactly the
+// recording's loads, on either player.
+TEST(ExportPlayers, OpenOcdPlaysTheNamedIdcodesBoard)
+{
+    SKIP_WITHOUT("openocd");
+    const std::vector<std::string> expected = recording_loads(*blink().image);
+    for (const RightBoard& row : named_right_boards())
+        for (const Kind kind : {Kind::Svf, Kind::Xsvf}) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + " made for " + row.made_for + ", played on " + row.board);
+            const ExportOptions options = options_for(row.made_for, true);
+            const Played played = play_bytes(kind, exported(kind, options, blink()), devices_of(row.board));
+            expect_passed(played.run);
+            expect_loads(played, options.chain, expected);
+        }
+}
+
+// Where a stopped play leaves the chain, as the guide tells it: OpenOCD's
+// svf in Pause-DR, every device in BYPASS (a board of the list's shape
+// stopped at the preamble frame: the target holding the recording's first
+// instruction, the frame shifted but not updated); its xsvf in
+// Run-Test/Idle, a stop at the IDCODE scan with every device's reset
+// instruction. `jtag arp_init` in the same session resets every device
+// through TMS and loads BYPASS into all of them.
+TEST(ExportPlayers, OpenOcdLeavesAStoppedChainWhereTheGuideSays)
+{
+    SKIP_WITHOUT("openocd");
+    const struct {
+        Kind kind;
+        const char* made_for;
+        Board board;
+        TapState state;
+        std::vector<std::string> instructions;  // each device's last, from TDI; "reset": the one reset gives it
+    } cases[] = {
+        {Kind::Svf, "T", {"8,T", 286, -1}, TapState::PauseDR, {"11111111", "1111"}},
+        {Kind::Svf, "T", {"T", 285, -1}, TapState::PauseDR, {"0001"}},
+        {Kind::Svf, "T@1B0E513F", {"T@1B0E613F", 285, -1}, TapState::PauseDR, {"1111"}},
+        {Kind::Xsvf, "T", {"8,T", 286, -1}, TapState::RunTestIdle, {"11111111", "1111"}},
+        {Kind::Xsvf, "T", {"T", 285, -1}, TapState::RunTestIdle, {"0001"}},
+        {Kind::Xsvf, "8,T@1B0E513F", {"8,T@1B0E613F", 286, -1}, TapState::RunTestIdle, {"reset", "reset"}},
+    };
+    for (const auto& c : cases)
+        for (const bool reset : {false, true}) {
+            SCOPED_TRACE(std::string(kind_name(c.kind)) + " made for " + c.made_for + ", played on " +
+                         c.board.chain_text + (reset ? ", then jtag arp_init" : ""));
+            const Played played =
+                play_bytes(c.kind, exported(c.kind, options_for(c.made_for, true), blink()), devices_of(c.board), -1,
+                           reset ? std::vector<std::string>{"jtag arp_init"} : std::vector<std::string>{});
+            if (reset) EXPECT_EQ(played.run.status, 0) << played.run.err;
+            else expect_check_failed(c.kind, played.run);
+            ASSERT_EQ(played.states.size(), c.instructions.size());
+            for (std::size_t d = 0; d < played.states.size(); ++d) {
+                SCOPED_TRACE("device " + std::to_string(d + 1));
+                EXPECT_EQ(played.states[d], reset ? TapState::RunTestIdle : c.state);
+                std::string last = "reset";
+                for (const TapLoad& load : played.loads[d])
+                    if (load.instruction) last = load.levels;
+                if (played.reset_instruction[d]) last = "reset";
+                const std::string bypass(last.size(), '1');
+                EXPECT_EQ(last, reset ? bypass : c.instructions[d]);
+            }
         }
 }
 

@@ -35,6 +35,20 @@ const std::string FRAMES[] = {FRAME, FRAME, STROBE, FRAME};
 // The check levels 0x35 as shifted: 1,0,1,0,1,1,0,0.
 const std::string CHECK = "10101100";
 
+// OpenOCD's svf compares what its queued scans read right after the 512th
+// scan since it last did: after the proofs (the data proof ending in
+// Pause-DR), 1-bit data scans from Pause-DR to Pause-DR, which capture and
+// update nothing, make the scans before the first instruction 512, then the
+// data scans end in Run-Test/Idle again.
+const std::string PAD_NOTE = "! 1-bit scans that load nothing, so that the checks above decide before the first "
+                             "instruction\n";
+std::string svf_pads(int proofs)
+{
+    std::string pads = PAD_NOTE;
+    for (int k = proofs; k < 512; ++k) pads += "SDR 1 TDI (0);\n";
+    return pads + "ENDDR IDLE;\n";
+}
+
 // The proofs that open every checked SVF, with every device put in BYPASS:
 // an instruction scan of the check levels and 255 ones (263 bits, TDI
 // 7F..F35), expecting each instruction register's capture and the check
@@ -43,7 +57,8 @@ const std::string CHECK = "10101100";
 // check levels after them.
 std::string svf_proofs(const std::string& ir_tdo, const std::string& ir_mask, const std::string& dr)
 {
-    return "SIR 263 TDI (7" + std::string(63, 'F') + "35) TDO (" + ir_tdo + ") MASK (" + ir_mask + ");\n" + dr;
+    return "SIR 263 TDI (7" + std::string(63, 'F') + "35) TDO (" + ir_tdo + ") MASK (" + ir_mask + ");\n" +
+           "ENDDR DRPAUSE;\n" + dr + svf_pads(2);
 }
 
 // Where the checks decide: the preamble frame ends in Pause-DR, and TRST
@@ -233,6 +248,56 @@ TEST(ExportGolden, XsvfOfASmallRecordingByteForByte)
     EXPECT_EQ(exported(Kind::Xsvf, options_for("3,T,2", true), one_word()), xsvf_chain_checked());
 }
 
+// IDCODEs named in --chain are checked right after reset, before the
+// proofs, in one data scan: the check levels, then 0 through 32 bits a
+// device with an IDCODE and 1 (BYPASS) a device without, expecting from the
+// device nearest TDO on the named digits (not those under x), 0 from a
+// device named @-, nothing from one not named, and the check levels after
+// them. The SVF says at the scan which device must answer what, and the
+// scans before the first instruction stay 512. The target alone,
+// T@xBA00477: 40 bits, the IDCODE at 0-31 (0x0BA00477 under 0x0FFFFFFF),
+// the check levels at 32-39. 3@-,T@1B0E513F,2: the 2-bit device's IDCODE at
+// 0-31, not compared, the target's at 32-63, the 3-bit device's BYPASS bit
+// at 64, the check levels at 65-72: 73 bits.
+TEST(ExportGolden, TheNamedIdcodesAreCheckedFirst)
+{
+    const std::string note = "! after reset, before any instruction: device ";
+    const struct {
+        const char* chain;
+        std::string svf_base;
+        std::string xsvf_base;
+        std::string notes;
+        std::string sdr;
+        std::string xsvf_scan;
+    } cases[] = {
+        {"T@xBA00477", svf_alone_checked(), xsvf_alone_checked(),
+         note + "1 (the target) must answer IDCODE xBA00477\n", "SDR 40 TDI (0000000035) TDO (350BA00477) MASK (FF0FFFFFFF);\n",
+         "08 00000028 01 FF0FFFFFFF 09 0000000035 350BA00477"},
+        {"3@-,T@1B0E513F,2", svf_chain_checked(), xsvf_chain_checked(),
+         note + "1 has no IDCODE (BYPASS after reset)\n" + note + "2 (the target) must answer IDCODE 1B0E513F\n",
+         "SDR 73 TDI (0000000000000000035) TDO (06A1B0E513F00000000) MASK (1FFFFFFFFFF00000000);\n",
+         "08 00000049 01 01FFFFFFFFFF00000000 09 00000000000000000035 006A1B0E513F00000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chain);
+        std::string svf = c.svf_base;
+        const std::string idle = "STATE IDLE;\n";
+        svf.insert(svf.find(idle) + idle.size(), c.notes + c.sdr);
+        const std::string pad = "SDR 1 TDI (0);\n";
+        svf.erase(svf.find(pad), pad.size());
+        EXPECT_EQ(exported(Kind::Svf, options_for(c.chain, true), one_word()), svf);
+        std::string xsvf = c.xsvf_base;
+        xsvf.insert(bytes_of_hex(XSVF_OPEN).size(), bytes_of_hex(c.xsvf_scan));
+        EXPECT_EQ(exported(Kind::Xsvf, options_for(c.chain, true), one_word()), xsvf);
+        // Without the checks nothing is compared, the IDCODEs neither.
+        const std::string plain = std::string(c.chain).find(',') == std::string::npos ? "T" : "3,T,2";
+        EXPECT_EQ(exported(Kind::Svf, options_for(c.chain, false), one_word()),
+                  exported(Kind::Svf, options_for(plain, false), one_word()));
+        EXPECT_EQ(exported(Kind::Xsvf, options_for(c.chain, false), one_word()),
+                  exported(Kind::Xsvf, options_for(plain, false), one_word()));
+    }
+}
+
 // Levels past a scan's length, which a recording never holds, would still
 // never reach a file.
 TEST(ExportGolden, OnlyAScansOwnLevelsReachTheFile)
@@ -334,7 +399,7 @@ TEST(ExportGolden, SvfPadsTheOtherDevicesOnEitherSide)
         std::size_t from = svf.find("ENDDR IDLE;\n") + 12;
         std::size_t to = svf.find("STATE RESET;\n");
         if (c.check) {
-            from = svf.find('\n', svf.find("SDR ", svf.find("STATE IDLE;\n"))) + 1;
+            from = svf.find("SDR 1 TDI (0);\nENDDR IDLE;\n") + 27;
             to = svf.find('\n', svf.find("SIR 4 ")) + 1;
         }
         EXPECT_EQ(svf.substr(from, to - from), c.lines);
@@ -360,7 +425,7 @@ TEST(ExportGolden, SvfPadsTheWidestChain)
     }
     const std::string svf = exported(Kind::Svf, options_for(chain, true), one_word());
     const std::string proof = "STATE IDLE;\nSIR 1004 TDI (" + std::string(249, 'F') + "35) TDO (351" + devices_tdo +
-                              ") MASK (FF3" + devices_mask + ");\nSDR 40 TDI (0000000035) TDO (3500000000) MASK (FFFFFFFFFF);\n";
+                              ") MASK (FF3" + devices_mask + ");\nENDDR DRPAUSE;\nSDR 40 TDI (0000000035) TDO (3500000000) MASK (FFFFFFFFFF);\n";
     EXPECT_NE(svf.find(proof), std::string::npos) << svf.substr(0, 1200);
     const std::string hir = "HIR 1000 TDI (" + std::string(248, 'F') + "35) TDO (51" + devices_tdo + ") MASK (F3" +
                             devices_mask + ");\n";
@@ -611,14 +676,16 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
     // Select-IR, Capture-IR, Shift-IR; Update-IR, Run-Test/Idle), 5 a data
     // scan. Checked, the SVF's scans shift 8 check levels more: 4 + 8 and
     // 286 + 8, so 11 + 2 * 18 + 12 * 299 = 3635, and its proofs come first,
-    // 263 + 6 and 9 + 5 clocks, and the preamble frame waits in Pause-DR,
-    // one clock more on its way on: 3919. The XSVF checks only data scans,
+    // 263 + 6 and 9 + 5 clocks; the data proof and the preamble frame wait
+    // in Pause-DR, one clock more each on its way on, and 510 1-bit scans
+    // between them take 4 clocks each (Exit2-DR, Shift-DR, the bit, Pause-DR):
+    // 5960. The XSVF checks only data scans,
     // 11 + 2 * 10 + 12 * 299 = 3619, and its proofs take 255 + 6 and 9 + 5:
     // 3894.
     const Case cases[] = {
         {"T", true, 1000000,
          "at TCK 1 MHz: the recording takes 131.1 ms (131072 clocks)\n"
-         "at TCK 1 MHz: the SVF takes 3.919 ms (3919 clocks)\n"
+         "at TCK 1 MHz: the SVF takes 5.960 ms (5960 clocks)\n"
          "at TCK 1 MHz: the XSVF takes 3.894 ms (3894 clocks)\n"},
         // 8 + 4 + 5 instruction bits, 2 + 286 data bits, no check levels:
         // 11 + 2 * 23 + 12 * 293.
@@ -628,12 +695,12 @@ TEST(TckTiming, StatesTheRecordingsTimeAndEachExportsOwn)
          "at TCK 500 kHz: the XSVF takes 7.146 ms (3573 clocks)\n"},
         {"T", true, 12345,
          "at TCK 12345 Hz: the recording takes 10.62 s (131072 clocks)\n"
-         "at TCK 12345 Hz: the SVF takes 317.5 ms (3919 clocks)\n"
+         "at TCK 12345 Hz: the SVF takes 482.8 ms (5960 clocks)\n"
          "at TCK 12345 Hz: the XSVF takes 315.4 ms (3894 clocks)\n"},
         // 999.98 ms, 131072 clocks, rounds up into the next unit.
         {"T", true, 131075,
          "at TCK 131075 Hz: the recording takes 1.000 s (131072 clocks)\n"
-         "at TCK 131075 Hz: the SVF takes 29.90 ms (3919 clocks)\n"
+         "at TCK 131075 Hz: the SVF takes 45.47 ms (5960 clocks)\n"
          "at TCK 131075 Hz: the XSVF takes 29.71 ms (3894 clocks)\n"},
         {"T", true, 0, ""},
     };
@@ -683,6 +750,8 @@ TEST(ChainList, ReadsTheDevicesFromTdi)
         {"32,t", {32, 4}, 1},
         {"008,T", {8, 4}, 1},
         {"2,3,4,T,7,7", {2, 3, 4, 4, 7, 7}, 3},
+        {"8@09602093,T@1BA00477,5", {8, 4, 5}, 1},
+        {"8@-,t@xBA00477,5@0000000x", {8, 4, 5}, 1},
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -692,6 +761,28 @@ TEST(ChainList, ReadsTheDevicesFromTdi)
         EXPECT_EQ(chain.target, c.target);
         EXPECT_EQ(std::vector<int>(chain.ir_lengths.begin(), chain.ir_lengths.begin() + chain.device_count), c.lengths);
     }
+    // What each device holds after reset: not named, an IDCODE whose
+    // digits under x are not compared, none.
+    Chain named{};
+    Message why_named{};
+    ASSERT_TRUE(parse_chain("8@09602093,T@xba0047X,5,1@-", named, why_named)) << why_named.text;
+    EXPECT_EQ(named.idcodes[0].kind, IdcodeKind::Named);
+    EXPECT_EQ(named.idcodes[0].value, 0x09602093u);
+    EXPECT_EQ(named.idcodes[0].care, 0xFFFFFFFFu);
+    EXPECT_EQ(named.idcodes[1].kind, IdcodeKind::Named);
+    EXPECT_EQ(named.idcodes[1].value, 0x0BA00470u);
+    EXPECT_EQ(named.idcodes[1].care, 0x0FFFFFF0u);
+    EXPECT_EQ(named.idcodes[2].kind, IdcodeKind::Unchecked);
+    EXPECT_EQ(named.idcodes[3].kind, IdcodeKind::None);
+    EXPECT_TRUE(names_idcodes(named));
+    EXPECT_EQ(reset_dr_length(named), 32 * 3 + 1);
+    char digits[IDCODE_DIGITS + 1];
+    idcode_digits(named.idcodes[1], digits);
+    EXPECT_STREQ(digits, "xBA0047x");
+    Chain plain{};
+    ASSERT_TRUE(parse_chain("8,T,5", plain, why_named));
+    EXPECT_FALSE(names_idcodes(plain));
+
     std::string longest = "T";
     for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) longest += ",32";
     Chain chain{};
@@ -718,6 +809,23 @@ TEST(ChainList, RefusesABadListNamingItAndTheFault)
         {"-3,T", "--chain -3,T: device 1, \"-3\", is neither T nor an instruction-register length"},
         {"8 ,T", "--chain 8 ,T: device 1, \"8 \", is neither T nor an instruction-register length"},
         {"", "--chain \"\": an empty list; give the devices from TDI, T for the target, as in 8,T,5"},
+        {"8@0960209,T", "--chain 8@0960209,T: device 1, \"8@0960209\", names no IDCODE; give 8 hex digits after @, x "
+                        "for any digit and the lowest bit 1 (T@xBA00477), or @- for a device without one"},
+        {"8,T@1BA004770", "--chain 8,T@1BA004770: device 2, \"T@1BA004770\", names no IDCODE; give 8 hex digits "
+                          "after @, x for any digit and the lowest bit 1 (T@xBA00477), or @- for a device without one"},
+        {"T@", "--chain T@: device 1, \"T@\", names no IDCODE; give 8 hex digits after @, x for any digit and the "
+               "lowest bit 1 (T@xBA00477), or @- for a device without one"},
+        {"T@1BA0047G", "--chain T@1BA0047G: device 1, \"T@1BA0047G\", names no IDCODE; give 8 hex digits after @, x "
+                       "for any digit and the lowest bit 1 (T@xBA00477), or @- for a device without one"},
+        {"T@1BA00476", "--chain T@1BA00476: device 1, \"T@1BA00476\", names no IDCODE; give 8 hex digits after @, x "
+                       "for any digit and the lowest bit 1 (T@xBA00477), or @- for a device without one"},
+        {"5,T@--", "--chain 5,T@--: device 2, \"T@--\", names no IDCODE; give 8 hex digits after @, x for any digit "
+                   "and the lowest bit 1 (T@xBA00477), or @- for a device without one"},
+        {"@-,T", "--chain @-,T: device 1, \"@-\", is neither T nor an instruction-register length"},
+        {"X@-,T", "--chain X@-,T: device 1, \"X@-\", is neither T nor an instruction-register length"},
+        {"T@-,T@-", "--chain T@-,T@-: two Ts (devices 1 and 2); exactly one device is the target"},
+        {"0@-,T", "--chain 0@-,T: device 1 has a zero-length instruction register"},
+        {"33@-,T", "--chain 33@-,T: device 1 has an instruction register of 33 bits, more than 32"},
         {too_many, "--chain " + too_many + ": more than 32 devices"},
     };
     for (const auto& [text, message] : cases) {
@@ -804,8 +912,9 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 // word: 2 instruction and 4 data scans; 3,T,2 checked shifts 9 + 8
 // instruction bits and 288 + 8 data bits in the SVF, 9 and 296 in the
 // XSVF: 11 + 2 * 23 + 4 * 301 = 1261 and 11 + 2 * 15 + 4 * 301 = 1245,
-// and the proofs: in the SVF 263 + 6, 11 + 5 and the held frame's one
-// clock, 1547; in the XSVF 255 + 6 and 11 + 5, 1522).
+// and the proofs: in the SVF 263 + 6, 11 + 5, 510 1-bit scans of 4 clocks
+// and one clock each for the held proof and frame, 3588; in the XSVF 255 +
+// 6 and 11 + 5, 1522).
 TEST(InspectExportOptions, ReachTheExportsAndTheReport)
 {
     Recorded recorded(ONE_WORD_STK, "2000");
@@ -816,7 +925,7 @@ TEST(InspectExportOptions, ReachTheExportsAndTheReport)
     EXPECT_EQ(read_file(recorded.dir.file("p.xsvf")), xsvf_chain_checked());
     EXPECT_EQ(read_file(recorded.dir.file("p.vcd")).substr(0, 30), "$version quorin-inspect $end\n$");
     const std::string lines = "at TCK 500 kHz: the recording takes 262.1 ms (131072 clocks)\n"
-                              "at TCK 500 kHz: the SVF takes 3.094 ms (1547 clocks)\n"
+                              "at TCK 500 kHz: the SVF takes 7.176 ms (3588 clocks)\n"
                               "at TCK 500 kHz: the XSVF takes 3.044 ms (1522 clocks)\n";
     ASSERT_GE(run.out.size(), lines.size());
     EXPECT_EQ(run.out.substr(run.out.size() - lines.size()), lines);
@@ -833,6 +942,34 @@ TEST(InspectExportOptions, ReachTheExportsAndTheReport)
     ASSERT_EQ(unchecked.status, 0) << unchecked.err;
     EXPECT_EQ(read_file(recorded.dir.file("n.svf")), svf_alone_unchecked());
     EXPECT_EQ(read_file(recorded.dir.file("n.xsvf")), xsvf_alone_unchecked());
+}
+
+// The report names every IDCODE the exports check, before the timing
+// lines; without an SVF or XSVF, or without the checks, it names none.
+TEST(InspectExportOptions, TheReportNamesTheIdcodesChecked)
+{
+    Recorded recorded(ONE_WORD_STK, "2000");
+    const std::string chain = "8@09602093,T@xBA00477,5,1@-";
+    const RunResult run = inspect(recorded.dir.path, {"--chain", chain, "--tck", "1M", "--svf", "p.svf", "prog.s0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string lines = "IDCODE checked after reset: device 1 09602093\n"
+                              "IDCODE checked after reset: device 2 (the target) xBA00477\n"
+                              "IDCODE checked after reset: device 4 none (BYPASS)\n"
+                              "at TCK 1 MHz: the recording";
+    EXPECT_NE(run.out.find(lines), std::string::npos) << run.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--chain", chain, "prog.s0"},
+          std::vector<std::string>{"--chain", chain, "--no-check", "--xsvf", "n.xsvf", "prog.s0"},
+          std::vector<std::string>{"--chain", "8,T,5", "--svf", "q.svf", "prog.s0"}}) {
+        const RunResult quiet = inspect(recorded.dir.path, args);
+        ASSERT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(quiet.out.find("IDCODE"), std::string::npos) << quiet.out;
+    }
+    const RunResult bad = inspect(recorded.dir.path, {"--chain", "T@1BA0047", "--svf", "p.svf", "prog.s0"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(first_line(bad.err), "quorin-inspect: --chain T@1BA0047: device 1, \"T@1BA0047\", names no IDCODE; give 8 "
+                                   "hex digits after @, x for any digit and the lowest bit 1 (T@xBA00477), or @- for a "
+                                   "device without one");
 }
 
 // With --tck the SVF begins with FREQUENCY, after the opening comment.

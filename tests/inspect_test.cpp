@@ -127,7 +127,7 @@ TEST(Inspect, HelpVersionAndUsageErrors)
     RunResult run = inspect(dir.path, {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: quorin-inspect [OPTIONS] FILE.s0\n", 0), 0u);
-    for (const char* option : {"--words", "--stk FILE.stk", "--bank ADDR", "--svf OUT.svf", "--xsvf OUT.xsvf",
+    for (const char* option : {"--words", "--json", "--stk FILE.stk", "--bank ADDR", "--svf OUT.svf", "--xsvf OUT.xsvf",
                                "--vcd OUT.vcd", "--chain LIST", "--no-check", "--tck HZ", "--check-stk FILE.stk", "--version", "--help",
                                "Exit status: 0 a good recording", "2 a usage error"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
@@ -207,6 +207,45 @@ TEST(Inspect, AFileOfTheOtherKindIsNamedForWhatItIs)
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
     }
+}
+
+// What the README says to do when quorin refuses a stacked file: the check
+// of ROOT_NAME.stk names the line and the cause, for a file saved with a
+// byte-order mark and for a ROOT_NAME given with its suffix.
+TEST(Inspect, WhereQuorinRefusesAFileTheCheckNamesTheCause)
+{
+    TempDir dir;
+    write_file(dir.file("bom.stk"), "\xEF\xBB\xBF" + read_file(EXAMPLES_DIR "/blink.stk"));
+    write_file(dir.file("blink.stk"), read_file(EXAMPLES_DIR "/blink.stk"));
+    RunResult quorin = run_quorin_binary(dir.path, {"bom", "2000"});
+    EXPECT_EQ(quorin.status, 1);
+    EXPECT_EQ(quorin.err, "ERROR: Premature EOF in input file\n");
+    RunResult check = inspect(dir.path, {"--check-stk", "bom.stk", "--bank", "2000"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out.rfind("bom.stk:1: a UTF-8 byte-order mark: quorin reads its three bytes as header text; "
+                              "save the file without it\n", 0), 0u) << check.out;
+    EXPECT_NE(check.out.find("quorin stops here: ERROR: Premature EOF in input file\n"), std::string::npos);
+
+    quorin = run_quorin_binary(dir.path, {"blink.stk", "2000"});
+    EXPECT_EQ(quorin.status, 1);
+    EXPECT_EQ(quorin.err, "ERROR: Can't open input file blink.stk.stk\n");
+    const std::string hint = " (quorin adds .stk to ROOT_NAME: for blink.stk give it blink)\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-stk", "blink.stk.stk", "--bank", "2000"},
+                                                 std::vector<std::string>{"--check-stk", "blink.stk.stk"}}) {
+        check = inspect(dir.path, args);
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.err, "ERROR: can't open blink.stk.stk: No such file or directory" + hint);
+        EXPECT_EQ(check.out, "");
+    }
+    // Only where that is the cause: the name without the suffix is a file.
+    for (const char* name : {"other.stk.stk", "blink.stk.STK.stk", "blink.stk.s0"}) {
+        SCOPED_TRACE(name);
+        check = inspect(dir.path, {"--check-stk", name});
+        EXPECT_EQ(check.err, "ERROR: can't open " + std::string(name) + ": No such file or directory\n");
+    }
+    write_file(dir.file("blink.stk.stk"), read_file(EXAMPLES_DIR "/blink.stk"));
+    check = inspect(dir.path, {"--check-stk", "blink.stk.stk"});
+    EXPECT_EQ(check.status, 0) << check.err;
 }
 
 // A --bank that quorin reads otherwise than it is written is a finding of

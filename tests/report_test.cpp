@@ -225,4 +225,23 @@ TEST(Report, TheFirstLineTellsARecordingFromAStackedFile)
     }
 }
 
+// A ROOT_NAME given with its suffix, as the name quorin then looks for.
+TEST(FileKind, ADoubledSuffixIsARootNameGivenWithIt)
+{
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"blink.stk.stk", 9},
+        {"build/blink.STK.stk", 15},
+        {"a.stk.stk", 5},
+        {".stk.stk", 0},         // no name before them
+        {"blink.stk.STK", 0},    // quorin adds .stk, in small letters
+        {"blink.stk", 0},
+        {"blink.s0.stk", 0},
+        {"", 0},
+    };
+    for (const auto& [name, root] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(doubled_suffix_root(name), root);
+    }
+}
+
 } // namespace

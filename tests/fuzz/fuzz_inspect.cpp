@@ -137,10 +137,11 @@ std::size_t count_commands(const OutBuffer& out, const char* command)
 // or on a chain, TDO checked or not, a TCK rate or none.
 ExportOptions export_options(std::uint32_t salt)
 {
-    static const char* const chains[] = {"T", "8,T,5", "T,1", "32,32,T", "1,1,1,1,1,1,1,1,T"};
+    static const char* const chains[] = {"T", "8,T,5", "T,1", "32,32,T", "1,1,1,1,1,1,1,1,T", "8@09602093,T@xBA00477,5@-"};
+    constexpr std::uint32_t CHAINS = sizeof chains / sizeof chains[0];
     ExportOptions options = default_export_options();
     Message why;
-    check(parse_chain(chains[salt % 5], options.chain, why), "a chain that parses");
+    check(parse_chain(chains[salt % CHAINS], options.chain, why), "a chain that parses");
     options.check_tdo = (salt >> 3 & 1) != 0;
     options.tck_hz = (salt >> 4 & 1) != 0 ? 1000000 : 0;
     return options;
@@ -156,12 +157,13 @@ void check_exports(const ClockImage& image, const DecodedRecording& recording, s
     OutBuffer svf;
     write_svf(recording, "fuzz.s0", options, svf);
     check_output(svf, "SVF");
-    // Checked, the proofs of the chain come first: one instruction scan and
-    // one data scan of their own.
+    // Checked, the proofs of the chain come first, with the IDCODE scan and
+    // the 1-bit data scans 512 scans in all before the first instruction:
+    // one instruction scan of them and 511 data scans.
     const std::size_t proofs = options.check_tdo ? 1 : 0;
     check(count_commands(svf, "SIR ") == static_cast<std::size_t>(instructions) + proofs,
           "an SIR for each instruction scan");
-    check(count_commands(svf, "SDR ") == static_cast<std::size_t>(recording.scan_count - instructions) + proofs,
+    check(count_commands(svf, "SDR ") == static_cast<std::size_t>(recording.scan_count - instructions) + 511 * proofs,
           "an SDR for each data scan");
     check(count_commands(svf, "TRST ABSENT;") == proofs, "checked, the checks decided once before the first frame");
     release(svf);

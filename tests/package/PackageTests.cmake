@@ -15,6 +15,15 @@ if(NOT WIN32 AND QUORIN_GZIP)
       -P ${CMAKE_CURRENT_LIST_DIR}/check_changelog.cmake)
 endif()
 
+# The list of skipped tests that ctest prints after the tests
+# (CTestCustom.cmake, written by the top CMakeLists.txt).
+add_test(NAME Tests.SkippedTestsAreListedWithTheirReasons
+  COMMAND ${CMAKE_COMMAND}
+    -DSCRIPT=${PROJECT_SOURCE_DIR}/tests/skipped_tests.cmake
+    -DFIXTURE=${CMAKE_CURRENT_LIST_DIR}/skipped_tests.log
+    -DWORK_DIR=${CMAKE_BINARY_DIR}/tests/skipped-tests-test
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_skipped_tests.cmake)
+
 # Bash completion, where bash runs; skipped without bash-completion.
 if(NOT WIN32)
   find_program(QUORIN_BASH bash)

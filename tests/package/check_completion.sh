@@ -3,7 +3,9 @@
 # (a file named as the command, found when the command is first completed),
 # completing lines in a folder of recordings, stacked files and exports. The
 # options it offers for quorin-inspect are those of quorin-inspect --help.
-# Exit status 77 (skipped) where bash-completion is not installed.
+# Then a fresh interactive shell, as a user opens one after installing the
+# package, completes both programs from COMPLETION_DIR. Exit status 77
+# (skipped) where bash-completion is not installed.
 #   bash check_completion.sh COMPLETION_DIR QUORIN_INSPECT
 set -u
 
@@ -103,6 +105,12 @@ expect "quorin-inspect --chain 8,T"
 expect "quorin-inspect --tck "
 expect "quorin-inspect --tck=1"
 expect "quorin-inspect --s" --stk --svf
+# An option given by a prefix that no other shares, as quorin-inspect takes it.
+expect "quorin-inspect --sv " c.svf sub
+expect "quorin-inspect --x=" d.xsvf sub
+expect "quorin-inspect --check b" b.stk
+expect "quorin-inspect --tc "
+expect "quorin-inspect --j" --json
 
 # Every option quorin-inspect --help names, and no other.
 help=$("$inspect" --help) || { echo "$inspect --help failed"; exit 1; }
@@ -121,8 +129,62 @@ expect "quorin sub/" sub/x
 expect "quorin b "
 expect "quorin -" --help -h --version
 
+# A fresh interactive shell, as a user opens one after installing the
+# package: a new environment, Debian's ~/.bashrc for new users (which loads
+# bash-completion), the completions found where the package puts them
+# (under XDG_DATA_DIRS, as in /usr/share), and the programs on PATH. It
+# completes as readline does: the default completion loads a command's
+# file at its first TAB.
+case $completion_dir in
+  */bash-completion/completions) data_dir=${completion_dir%/bash-completion/completions} ;;
+  *)
+    data_dir=$work/data
+    mkdir -p "$data_dir/bash-completion/completions"
+    cp "$completion_dir/quorin" "$completion_dir/quorin-inspect" "$data_dir/bash-completion/completions/"
+    ;;
+esac
+mkdir -p "$work/home"
+if grep -qs 'bash-completion/bash_completion' /etc/skel/.bashrc; then
+  cp /etc/skel/.bashrc "$work/home/.bashrc"
+else
+  printf '. %q\n' "$main" > "$work/home/.bashrc"
+fi
+fresh=$(cd "$work/files" && env -i HOME="$work/home" TERM=dumb PATH="${inspect%/*}:/usr/bin:/bin" \
+    XDG_DATA_DIRS="$data_dir:/usr/local/share:/usr/share" bash -i 2>/dev/null <<'SHELL'
+offer() {
+  COMP_LINE=$1 COMP_POINT=${#1}
+  read -ra COMP_WORDS <<< "$1"
+  [[ $1 == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  local command=${COMP_WORDS[0]} spec function
+  if ! spec=$(complete -p "$command" 2>/dev/null); then
+    function=$(complete -p -D 2>/dev/null | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
+    [ -n "$function" ] && "$function" "$command" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    spec=$(complete -p "$command" 2>/dev/null) || { echo "$1: nothing completes $command"; return; }
+  fi
+  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<< "$spec")
+  "$function" "$command" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s:' "$1"
+  printf ' %s' $(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)
+  echo
+}
+offer "quorin-inspect --sv "
+offer "quorin b"
+SHELL
+)
+want='quorin-inspect --sv : c.svf sub
+quorin b: b'
+if [ "$fresh" != "$want" ]; then
+  echo "a fresh interactive shell completes:"
+  printf '%s\n' "${fresh:-(nothing)}"
+  echo "instead of:"
+  printf '%s\n' "$want"
+  faults=$((faults + 1))
+fi
+
 if [ "$faults" -ne 0 ]; then
   echo "$faults completions wrong"
   exit 1
 fi
-echo "bash completion: every line offers what it should"
+echo "bash completion: every line offers what it should, in a fresh interactive shell too"

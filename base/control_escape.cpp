@@ -1,5 +1,7 @@
 #include "control_escape.h"
 
+#include <cstring>
+
 #include "hex_digits.h"
 
 namespace {
@@ -11,7 +13,7 @@ bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // The length of the well-formed UTF-8 character at `at` (2 to 4 bytes: no
 // overlong form, no surrogate, nothing past U+10FFFF), 0 when there is none;
 // its code point in `code`.
-std::size_t utf8_length(const unsigned char* at, unsigned& code)
+std::size_t utf8_length(const unsigned char* at, std::size_t available, unsigned& code)
 {
     const unsigned lead = at[0];
     std::size_t length = 0;
@@ -31,8 +33,7 @@ std::size_t utf8_length(const unsigned char* at, unsigned& code)
     } else {
         return 0;
     }
-    // A NUL ends the text and is no continuation byte, so nothing is read
-    // past it.
+    if (length > available) return 0;
     for (std::size_t i = 1; i < length; ++i) {
         if (!is_continuation(at[i])) return 0;
         code = code << 6 | (at[i] & 0x3F);
@@ -48,39 +49,33 @@ struct Piece {
     bool escaped;
 };
 
-Piece next_piece(const unsigned char* at)
+// The piece at `at`, of `available` bytes at most.
+Piece next_piece(const unsigned char* at, std::size_t available, ShownAs rule)
 {
     const unsigned c = at[0];
     if (c < 0x20 || c == 0x7F) return {1, true};
     if (c < 0x80) return {1, false};
+    if (rule == ShownAs::AsciiOnly) return {1, true};
     unsigned code = 0;
-    const std::size_t length = utf8_length(at, code);
+    const std::size_t length = utf8_length(at, available, code);
     if (length > 0) return {length, code < 0xA0};
     return {1, c < 0xA0};
 }
 
+std::size_t shown_width(const Piece& piece) { return piece.escaped ? ESCAPE_WIDTH * piece.size : piece.size; }
+
 } // namespace
 
-std::size_t escaped_length(const char* text)
+std::size_t show_text(const char* text, std::size_t size, ShownAs rule, char* out, std::size_t room,
+                      std::size_t& taken)
 {
-    const auto* at = reinterpret_cast<const unsigned char*>(text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t length = 0;
-    while (*at != '\0') {
-        const Piece piece = next_piece(at);
-        length += piece.escaped ? ESCAPE_WIDTH * piece.size : piece.size;
-        at += piece.size;
-    }
-    return length;
-}
-
-std::size_t escape_controls(const char* text, char* out, std::size_t room)
-{
-    const auto* at = reinterpret_cast<const unsigned char*>(text);
-    std::size_t length = 0;
-    while (*at != '\0') {
-        const Piece piece = next_piece(at);
-        const std::size_t width = piece.escaped ? ESCAPE_WIDTH * piece.size : piece.size;
-        if (length + width >= room) break;
+    taken = 0;
+    while (taken < size) {
+        const unsigned char* at = bytes + taken;
+        const Piece piece = next_piece(at, size - taken, rule);
+        if (length + shown_width(piece) >= room) break;
         for (std::size_t i = 0; i < piece.size; ++i) {
             if (!piece.escaped) {
                 out[length++] = static_cast<char>(at[i]);
@@ -91,8 +86,27 @@ std::size_t escape_controls(const char* text, char* out, std::size_t room)
             out[length++] = HEX_DIGITS[at[i] >> 4];
             out[length++] = HEX_DIGITS[at[i] & 15];
         }
-        at += piece.size;
+        taken += piece.size;
     }
     out[length] = '\0';
     return length;
+}
+
+std::size_t escaped_length(const char* text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const std::size_t size = std::strlen(text);
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < size;) {
+        const Piece piece = next_piece(bytes + at, size - at, ShownAs::ControlsEscaped);
+        length += shown_width(piece);
+        at += piece.size;
+    }
+    return length;
+}
+
+std::size_t escape_controls(const char* text, char* out, std::size_t room)
+{
+    std::size_t taken = 0;
+    return show_text(text, std::strlen(text), ShownAs::ControlsEscaped, out, room, taken);
 }

@@ -6,14 +6,28 @@
 // it is: printable ASCII, the backslash (a Windows path separator), UTF-8
 // text and other bytes from 0xA0 up, so that an ordinary name reads exactly
 // as it was given.
+//
+// quorin-inspect shows the text it quotes (a file name, a value) by the rule
+// that quotes a line of a file: every byte outside printable ASCII escaped.
+// Scripts match both programs' messages letter for letter, so the two rules
+// stay, as this one choice: ShownAs.
 #pragma once
 
 #include <cstddef>
 
-// The length of `text` (NUL-terminated) once escaped.
-std::size_t escaped_length(const char* text);
+enum class ShownAs {
+    ControlsEscaped,  // quorin: only the bytes a terminal takes as controls (caf\xC3\xA9 reads café)
+    AsciiOnly,        // quorin-inspect: each byte outside 0x20-0x7E (café reads caf\xC3\xA9)
+};
 
-// `text` escaped into `out`, which has room for `room` bytes (at least 1):
-// as much as fits, never part of an escape or of a UTF-8 character, and a
-// NUL after it. Returns the length written.
+// `size` bytes of `text` as `rule` shows them, into `out`, which has room
+// for `room` bytes (at least 1): as much as fits, never part of an escape or
+// of a UTF-8 character, and a NUL after it. Returns the length written, and
+// in `taken` how many bytes of `text` it shows.
+std::size_t show_text(const char* text, std::size_t size, ShownAs rule, char* out, std::size_t room,
+                      std::size_t& taken);
+
+// quorin's rule for a NUL-terminated name: its length once shown, and the
+// name shown into `out` as show_text shows it.
+std::size_t escaped_length(const char* text);
 std::size_t escape_controls(const char* text, char* out, std::size_t room);

@@ -28,6 +28,18 @@ constexpr std::array<std::int8_t, 256> DIGIT_VALUES = make_digit_values();
 
 constexpr int digit_value(char c) { return DIGIT_VALUES[static_cast<unsigned char>(c)]; }
 
+// The value a character takes as one digit position of a field that reads
+// every character as a digit: its digit value, or 0 for any other byte.
+constexpr std::array<std::uint8_t, 256> make_position_values()
+{
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c)
+        values[c] = static_cast<std::uint8_t>(DIGIT_VALUES[c] < 0 ? 0 : DIGIT_VALUES[c]);
+    return values;
+}
+
+constexpr std::array<std::uint8_t, 256> POSITION_VALUES = make_position_values();
+
 // The same values for upper-case digits only, the one case the S-record
 // writer puts out; a lower-case digit is NOT_A_DIGIT here.
 constexpr std::array<std::int8_t, 256> make_upper_digit_values()
@@ -58,3 +70,6 @@ constexpr HexPairs HEX_PAIRS = make_hex_pairs();
 
 static_assert(digit_value(HEX_DIGITS[11]) == 11 && digit_value('b') == 11 && digit_value('g') == NOT_A_DIGIT,
               "the two tables agree");
+static_assert(POSITION_VALUES['F'] == 15 && POSITION_VALUES['f'] == 15 && POSITION_VALUES['G'] == 0 &&
+                  POSITION_VALUES[0xFF] == 0,
+              "a position's value is the digit's, or 0");

@@ -15,7 +15,6 @@
 #include "output_file.h"
 #include "stacked_reader.h"
 #include "stream_sequencer.h"
-#include "zeroed.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ constexpr char USAGE[] =
 
 constexpr char NO_MEMORY[] = "ERROR: can't allocate memory for bytes array\n";
 
-// What a run holds (its names as given and as shown, the image, the text)
+// What a run holds (its names as given and as shown, the text)
 // is the run's until the process ends, which releases it: a failure's
 // message, printed by main, still names the files. Held here, it stays the
 // process's own to the end.
@@ -44,10 +43,22 @@ struct RunHold {
     char* names[2];
     const char* shown[2];
     int shown_count;
-    ClockImage* image;
     SRecordText* text;
 };
 RunHold held;
+
+// The image starts all zero (clock_image.h). Static storage is zero when
+// the process starts, at no cost to the run, where calloc would clear its
+// 32 KB itself; a second run in one process clears it again.
+ClockImage run_image;
+bool run_image_used = false;
+
+ClockImage& zeroed_image()
+{
+    if (run_image_used) run_image = ClockImage{};
+    run_image_used = true;
+    return run_image;
+}
 
 // ROOT_NAME whole, then the suffix; the zeroed block ends the text. nullptr
 // with no memory.
@@ -128,11 +139,10 @@ bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank
 {
     if (!read_stacked_file(input, input_name, bank_address, table, error)) return false;
     const int words = count_words(table);
-    if (words == 0) {
-        set_message(error, "ERROR: no program words in input file");
-        return false;
-    }
-    if (words > MAX_WORDS) {
+    switch (word_count_verdict(words)) {
+    case WordCount::Fits: break;
+    case WordCount::None: set_message(error, "ERROR: no program words in input file"); return false;
+    case WordCount::TooMany:
         set_message(error, "ERROR: %d words in input file, at most %d fit the clock image", words, MAX_WORDS);
         return false;
     }
@@ -157,9 +167,9 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     if (output_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
 
     // A failure leaves all of this to the process end.
-    auto* image = held.image = allocate_zeroed<ClockImage>();
+    ClockImage& image = zeroed_image();
     auto* text = held.text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
-    if (image == nullptr || text == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
+    if (text == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
     WordTable table;
     mark_table_empty(table);
 
@@ -185,7 +195,7 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     }
     if (input == nullptr) return fail_naming(end, "ERROR: can't read input file %s\n", input_name);
 
-    if (!make_recording(input, input_name, bank_address, table, *image, *text, end.verdict))
+    if (!make_recording(input, input_name, bank_address, table, image, *text, end.verdict))
         return end_with(end, 1, stderr, "%s\n", end.verdict.text);
 
     // The whole text is made before any of it is written, so that it can be
@@ -194,7 +204,6 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
         return fail_naming(end, "ERROR: can't write output file %s\n", output_name);
     std::fclose(input);
     std::free(text);
-    std::free(image);
     std::free(output_name);
     std::free(input_name);
     held = RunHold{};

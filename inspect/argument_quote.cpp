@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "message.h"
+#include "control_escape.h"
 
 QuotedArgument quote_argument(const char* bytes, std::size_t size)
 {
@@ -11,23 +11,10 @@ QuotedArgument quote_argument(const char* bytes, std::size_t size)
         std::memcpy(quoted.text, "''", 3);
         return quoted;
     }
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        // One byte at a time through the one escaping rule, so that a value
-        // and a line of a file are shown alike; but a backslash stands as
-        // itself, since Windows paths are full of them and it is no control.
-        char shown[QUOTE_CAPACITY] = "\\";
-        if (bytes[i] != '\\') quote_bytes(bytes + i, 1, shown);
-        const std::size_t width = std::strlen(shown);
-        if (length + width > ARGUMENT_QUOTE_LIMIT) {
-            std::memcpy(quoted.text + length, "...", 3);
-            length += 3;
-            break;
-        }
-        std::memcpy(quoted.text + length, shown, width);
-        length += width;
-    }
-    quoted.text[length] = '\0';
+    std::size_t taken = 0;
+    const std::size_t length =
+        show_text(bytes, size, ShownAs::AsciiOnly, quoted.text, ARGUMENT_QUOTE_LIMIT + 1, taken);
+    if (taken < size) std::memcpy(quoted.text + length, "...", 4);
     return quoted;
 }
 

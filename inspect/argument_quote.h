@@ -1,6 +1,7 @@
-// Command-line text as a message quotes it: escaped by the rule that quotes
-// file contents (no control byte reaches the terminal), and cut short with
-// "..." so that the reason after it always fits in the message.
+// Command-line text as a message quotes it: shown as quorin-inspect shows
+// text (control_escape.h, ShownAs::AsciiOnly: as a line of a file is quoted,
+// but for the backslash), and cut short with "..." so that the reason after
+// it always fits in the message.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,7 @@ struct QuotedArgument {
     char text[ARGUMENT_QUOTE_CAPACITY];
 };
 
-// `size` bytes of `bytes`: every byte as quote_bytes shows it but the
-// backslash, which is shown as itself (a path separator), as many as fit
-// in ARGUMENT_QUOTE_LIMIT characters, then "..." when some were left out;
-// empty text as ''.
+// `size` bytes of `bytes`: as many as fit in ARGUMENT_QUOTE_LIMIT
+// characters, then "..." when some were left out; empty text as ''.
 QuotedArgument quote_argument(const char* bytes, std::size_t size);
 QuotedArgument quote_argument(const char* text);  // NUL-terminated

@@ -2,18 +2,7 @@
 
 #include <cstring>
 
-#include "hex_digits.h"
 #include "stacked_reader.h"
-
-namespace {
-
-constexpr std::size_t SHORTEST_RECORD_DIGITS = 8;  // "S9030000FC" after its type
-constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
-constexpr std::size_t BYTE_ORDER_MARK_LENGTH = sizeof BYTE_ORDER_MARK - 1;
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-} // namespace
 
 std::size_t first_line_length(const char* bytes, std::size_t size)
 {
@@ -23,17 +12,9 @@ std::size_t first_line_length(const char* bytes, std::size_t size)
     return length;
 }
 
-bool looks_like_srecord(const char* line, std::size_t length)
-{
-    if (length < 2 + SHORTEST_RECORD_DIGITS || line[0] != 'S' || line[1] < '0' || line[1] > '9') return false;
-    for (std::size_t i = 2; i < length; ++i)
-        if (digit_value(line[i]) == NOT_A_DIGIT) return false;
-    return true;
-}
-
 bool looks_like_stacked_header(const char* line, std::size_t length)
 {
-    if (length >= BYTE_ORDER_MARK_LENGTH && std::memcmp(line, BYTE_ORDER_MARK, BYTE_ORDER_MARK_LENGTH) == 0) {
+    if (begins_with_byte_order_mark(line, length)) {
         line += BYTE_ORDER_MARK_LENGTH;
         length -= BYTE_ORDER_MARK_LENGTH;
     }

@@ -9,13 +9,11 @@
 
 #include <cstddef>
 
+#include "text_shapes.h"  // looks_like_srecord
+
 // The length of the first line of `bytes`, without its line end (LF or CR
 // LF) and the whitespace before it.
 std::size_t first_line_length(const char* bytes, std::size_t size);
-
-// An S-record: 'S', a type digit 0 to 9, then hex digits only, at least the
-// 8 of a byte count, a 16-bit address and a checksum.
-bool looks_like_srecord(const char* line, std::size_t length);
 
 // A stacked file's header (stacked_reader.h, reads_as_header), after a
 // UTF-8 byte-order mark if there is one.

@@ -6,9 +6,8 @@
 
 #include "message.h"
 
-// A verdict "ERROR: line N: why" (as fault_message words a reader's fault) as
-// "ERROR: NAME:N: why"; any other "ERROR: why" as "ERROR: NAME: why".
-// `name` goes in as given: quote it first (argument_quote.h).
+// A verdict on the file as a whole (a check's "ERROR: why") as "ERROR:
+// NAME: why". `name` goes in as given: quote it first (argument_quote.h).
 void name_message(Message& out, const char* name, const char* verdict);
 
 // A verdict "ERROR: why" on line `line` of the file (0: the file as a

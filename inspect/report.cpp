@@ -110,14 +110,16 @@ char* put_records(char* at, const SRecordLayout& layout)
         at = put_hex(at, layout.start_address, 8);
         *at++ = ')';
     }
-    return put_text(at, "; each byte of 0000-7FFF given once, checksums good\n");
+    at = put_text(put_text(at, "; each byte of "), IMAGE_ADDRESSES_TEXT);
+    return put_text(at, " given once, checksums good\n");
 }
 
 // How the records differ from quorin's 4096 S1 records of 8 bytes in
 // address order and its S9 record with start address 0.
 char* put_layout_difference(char* at, const SRecordLayout& layout)
 {
-    at = put_text(at, "layout: not quorin's 4096 S1 records of 8 bytes and the S9 record:");
+    at = put_text(put_text(put_text(at, "layout: not quorin's "), DATA_RECORDS_TEXT), " ");
+    at = put_text(put_text(at, RECORD_SIZE_TEXT), " and the S9 record:");
     const char* separator = " ";
     auto item = [&](const char* text) {
         at = put_text(at, separator);
@@ -158,8 +160,9 @@ void put_report(OutBuffer& out, const char* name, const DecodedRecording& record
     char* at = start;
     at = put_text(at, name);
     if (layout == nullptr || layout->quorin_layout) {
-        at = put_text(at, ": a well-formed recording, exactly what quorin writes for its words\n"
-                          "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n");
+        at = put_text(at, ": a well-formed recording, exactly what quorin writes for its words\nrecords: ");
+        at = put_text(put_text(put_text(at, DATA_RECORDS_TEXT), " "), RECORD_SIZE_TEXT);
+        at = put_text(put_text(put_text(at, " at "), DATA_ADDRESSES_TEXT), " and the S9 record, checksums good\n");
     } else {
         at = put_text(at, ": a well-formed recording, exactly the image quorin writes for its words\n");
         at = put_records(at, *layout);

@@ -1,5 +1,6 @@
 // The scan frame composer: the 286 levels of a word's setup or strobe frame,
-// put into the clock image on consecutive clocks, and read back from it.
+// put into the clock image on consecutive clocks. The verifier reads them
+// back (image_levels.h) and holds them to frame_bits.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,3 @@ void compose_frame(std::int16_t index, FrameKind kind, const WordTable& table, C
 
 // The levels of entry `index`'s frame of `kind`, offset k in bit k.
 FrameBits frame_bits(const WordEntry& entry, std::int16_t index, FrameKind kind);
-
-// The TDI levels of `count` clocks (at most 64 * FRAME_WORDS - 3) from
-// clock `first`, packed as a frame's are. Clocks outside the image read 0.
-FrameBits tdi_levels_at(const ClockImage& image, std::int32_t first, std::int32_t count);

@@ -308,6 +308,19 @@ constexpr int MAX_WORDS =
     (CLOCK_COUNT - PREAMBLE_CLOCKS - POSTAMBLE_CLOCKS - RESET_CLOCKS_FROM_IDLE) / WORD_CYCLE_CLOCKS;
 constexpr int MAX_SCANS = scan_count(MAX_WORDS);
 
+// Whether a table of `words` words makes a recording: none is nothing to
+// program, and more than MAX_WORDS do not fit the image. quorin refuses
+// both, and the check of a stacked file says so before quorin is run.
+enum class WordCount { Fits, None, TooMany };
+constexpr WordCount word_count_verdict(int words)
+{
+    return words < 1 ? WordCount::None : words > MAX_WORDS ? WordCount::TooMany : WordCount::Fits;
+}
+static_assert(word_count_verdict(0) == WordCount::None && word_count_verdict(1) == WordCount::Fits &&
+                  word_count_verdict(MAX_WORDS) == WordCount::Fits &&
+                  word_count_verdict(MAX_WORDS + 1) == WordCount::TooMany,
+              "one word to MAX_WORDS make a recording");
+
 static_assert(scan_place(0, 1).first == 13 && PREAMBLE_FRAME_AT == 22 && scan_place(2, 1).first == 314 &&
                   PREAMBLE_CLOCKS == 320 && WORD_CYCLE_CLOCKS == 582 && POSTAMBLE_CLOCKS == 291 &&
                   setup_frame_at(0) == 323 && strobe_frame_at(0) == 614 && closing_frame_at(1) == 905 &&
@@ -316,3 +329,7 @@ static_assert(scan_place(0, 1).first == 13 && PREAMBLE_FRAME_AT == 22 && scan_pl
 static_assert(scan_place(MAX_SCANS + 1, MAX_WORDS).role == ScanRole::ClosingFrame &&
                   scan_place(MAX_SCANS + 1, MAX_WORDS).first == closing_frame_at(MAX_WORDS),
               "a scan past the last is placed as the closing frame");
+static_assert(scan_place(scan_count(1) - 1, 1).word == 0 && scan_place(scan_count(3) - 1, 3).word == 2 &&
+                  scan_place(1, 3).role == ScanRole::PreambleFrame && scan_place(1, 3).word == 0 &&
+                  scan_place(MAX_SCANS - 1, MAX_WORDS).word == MAX_WORDS - 1,
+              "the preamble frame repeats the first word's frame, the closing frame the last word's");

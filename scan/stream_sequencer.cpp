@@ -6,19 +6,21 @@
 namespace {
 
 // Puts `pieces` in time order, the part of the stream that belongs to word
-// `own` of a table whose last word is `last`; each frame is the one its
-// piece names. A shift leaves `position` on its own last clock, where the
-// walk that follows begins.
+// `word`: the first for the preamble, a word's own for its cycle, the last
+// for the postamble, which alone names the last word (checked below), so
+// that `word` is the last word wherever a piece asks for it. Each frame is
+// the one its piece names. A shift leaves `position` on its own last clock,
+// where the walk that follows begins.
 template <std::size_t N>
-void put_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t own, std::int16_t last, const WordTable& table,
-                ClockImage& image, std::int32_t& position)
+void put_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t word, const WordTable& table, ClockImage& image,
+                std::int32_t& position)
 {
     for (const StreamPiece& piece : pieces) {
         switch (piece.kind) {
         case PieceKind::Tms: put_tms_pattern(piece.levels, image, position); break;
         case PieceKind::Instruction: put_tdi_pattern(piece.levels, image, position); break;
         case PieceKind::Frame:
-            compose_frame(static_cast<std::int16_t>(frame_word_of(piece, own, last)), piece.frame, table, image,
+            compose_frame(static_cast<std::int16_t>(frame_word_of(piece, word, word)), piece.frame, table, image,
                           position);
             break;
         }
@@ -39,19 +41,18 @@ static_assert(!names_the_last_word(PREAMBLE_PIECES) && !names_the_last_word(WORD
 
 void put_preamble(const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    const std::int16_t first = 0;
-    put_pieces(PREAMBLE_PIECES, first, first, table, image, position);
+    put_pieces(PREAMBLE_PIECES, 0, table, image, position);
 }
 
 void put_word_cycle(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    put_pieces(WORD_CYCLE_PIECES, index, index, table, image, position);
+    put_pieces(WORD_CYCLE_PIECES, index, table, image, position);
 }
 
 // `index` is the last word's.
 void put_postamble(std::int16_t index, const WordTable& table, ClockImage& image, std::int32_t& position)
 {
-    put_pieces(POSTAMBLE_PIECES, index, index, table, image, position);
+    put_pieces(POSTAMBLE_PIECES, index, table, image, position);
     fill_tms_to_end(image, position);  // Select-DR, Select-IR, Test-Logic-Reset, held
 }
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hex_digits.h"
 #include "srecord_fault.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
@@ -67,19 +66,16 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i])];
-        const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i + 1])];
-        if (high < 0 || low < 0) {
-            char pair[QUOTE_CAPACITY];
-            quote_bytes(digits + 2 * i, 2, pair);
-            set_fault(error, number, "'%s' is not two upper-case hex digits", pair);
+        int bad = 0;
+        bytes[i] = record_byte(digits + 2 * i, bad);
+        if (bad < 0) {
+            set_digit_fault(error, number, digits + 2 * i);
             return false;
         }
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
     const std::size_t address_bytes = RECORD_TYPES[record.type].address_bytes;
     if (bytes[0] != count - 1) {
-        set_fault(error, number, "byte count %02X, expected %02X", bytes[0], static_cast<unsigned>(count - 1));
+        set_byte_count_fault(error, number, bytes[0], static_cast<unsigned>(count - 1));
         return false;
     }
     if (count < 1 + address_bytes + RECORD_CHECKSUM_BYTES) {
@@ -87,10 +83,9 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
                   record.type, address_bytes);
         return false;
     }
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < count; ++i) sum += bytes[i];
-    if (bytes[count - 1] != checksum_of_sum(sum)) {
-        set_fault(error, number, "checksum %02X, expected %02X", bytes[count - 1], checksum_of_sum(sum));
+    const std::uint8_t checksum = checksum_of_pairs(bytes, count - 1);
+    if (bytes[count - 1] != checksum) {
+        set_checksum_fault(error, number, bytes[count - 1], checksum);
         return false;
     }
     record.address = 0;
@@ -122,8 +117,8 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
     if (record.data_bytes > 0 && end > IMAGE_BYTES) {  // a record of no bytes gives none outside
-        set_fault(error, number, "bytes %X-%llX lie outside the image's 0000-7FFF", record.address,
-                  static_cast<unsigned long long>(end - 1));
+        set_fault(error, number, "bytes %X-%llX lie outside the image's %s", record.address,
+                  static_cast<unsigned long long>(end - 1), IMAGE_ADDRESSES_TEXT);
         return false;
     }
     state.record_fault = false;
@@ -196,12 +191,12 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
         std::size_t length = 0;
         std::size_t next = 0;
         if (!line_at(text, size, at, length, next)) {
-            set_quoted_fault(error, number, line, size - at, "has no line feed; lines end with CR LF or LF");
+            set_unended_fault(error, number, line, size - at);
             return false;
         }
         at = next;
         if (state.end_line != 0) {
-            set_fault(error, number, "text after the S%c record", state.layout.end_type);
+            set_text_after_end_fault(error, number, state.layout.end_type);
             return false;
         }
         Record record;

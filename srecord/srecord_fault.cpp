@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+
 void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...)
 {
     fault.line = line;
@@ -18,6 +19,33 @@ void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, s
     char quote[QUOTE_CAPACITY];
     quote_bytes(text, length, quote);
     set_fault(fault, line, "\"%s\" %s", quote, why);
+}
+
+void set_byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
+{
+    set_fault(fault, line, "byte count %02X, expected %02X", given, expected);
+}
+
+void set_checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
+{
+    set_fault(fault, line, "checksum %02X, expected %02X", given, expected);
+}
+
+void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair)
+{
+    char quote[QUOTE_CAPACITY];
+    quote_bytes(pair, 2, quote);
+    set_fault(fault, line, "'%s' is not two upper-case hex digits", quote);
+}
+
+void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length)
+{
+    set_quoted_fault(fault, line, text, length, "has no line feed; lines end with CR LF or LF");
+}
+
+void set_text_after_end_fault(SRecordFault& fault, std::size_t line, char end_type)
+{
+    set_fault(fault, line, "text after the S%c record", end_type);
 }
 
 void fault_message(const SRecordFault& fault, Message& out)

@@ -20,8 +20,17 @@ void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...) P
 // `length` bytes of the line `text`, quoted (quote_bytes), then `why`.
 void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length, const char* why);
 
-// The fault as the readers have always worded it: "ERROR: line N: why", or
-// "ERROR: why" for the file as a whole.
+// The faults both readers find, each worded here once.
+void set_byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
+void set_checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected);
+void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair);  // two characters
+void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length);
+void set_text_after_end_fault(SRecordFault& fault, std::size_t line, char end_type);  // '7', '8' or '9'
+
+// The fault in one line without a file name, "ERROR: line N: why" or
+// "ERROR: why" for the file as a whole: how the tests and the fuzz target
+// show it. quorin-inspect names the file and the line from the fault's
+// fields (NAME:LINE: why), never from this text.
 void fault_message(const SRecordFault& fault, Message& out);
 
 // The line of `text` that begins at `at`: its length without its line end

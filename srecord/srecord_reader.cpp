@@ -1,17 +1,16 @@
 #include "srecord_reader.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
-#include "hex_digits.h"
 #include "srecord_fault.h"
 #include "srecord_format.h"
 #include "srecord_writer.h"
 
 namespace {
 
-constexpr std::size_t DATA_RECORD_BYTES = 1 + DATA_RECORD_BYTE_COUNT;  // the count and what it counts
-constexpr std::size_t LAST_LINE = DATA_RECORDS + 1;                    // the end record's
+constexpr std::size_t LAST_LINE = DATA_RECORDS + 1;  // the end record's
 
 struct EndLine {
     char text[END_RECORD_CHARS + LINE_END_CHARS];
@@ -29,16 +28,10 @@ EndLine end_line()
 // The record's bytes after its type, two upper-case digits each. True when
 // every pair is good. Kept out of line: inlined into the reading loop it
 // costs that loop more than the call does (measured with bench/measure.sh).
-[[gnu::noinline]] bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_BYTES])
+[[gnu::noinline]] bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_PAIRS])
 {
     int bad = 0;
-    for (std::size_t i = 0; i < DATA_RECORD_BYTES; ++i) {
-        const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i])];
-        const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * i + 1])];
-        bad |= high | low;
-        // A bad digit's byte is garbage, and never used: `bad` tells.
-        bytes[i] = static_cast<std::uint8_t>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
-    }
+    for (std::size_t i = 0; i < DATA_RECORD_PAIRS; ++i) bytes[i] = record_byte(digits + 2 * i, bad);
     return bad >= 0;
 }
 
@@ -47,23 +40,21 @@ EndLine end_line()
 std::size_t first_bad_pair(const char* digits)
 {
     std::size_t pair = 0;
-    while (UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * pair])] >= 0 &&
-           UPPER_DIGIT_VALUES[static_cast<unsigned char>(digits[2 * pair + 1])] >= 0)
-        ++pair;
+    while (is_record_byte(digits + 2 * pair)) ++pair;
     return pair;
 }
 
 bool is_data_record_type(const char* line) { return std::memcmp(line, DATA_RECORD_TYPE, TYPE_CHARS) == 0; }
 
 // The fields of a record whose digits are all good.
-bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size_t number, ClockImage& image,
+bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_PAIRS], std::size_t number, ClockImage& image,
                        SRecordFault& error)
 {
     const std::uint8_t* data = bytes + 1 + RECORD_ADDRESS_BYTES;
     const std::size_t offset = (number - 1) * RECORD_DATA_BYTES;
     const auto address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
     if (bytes[0] != DATA_RECORD_BYTE_COUNT) {
-        set_fault(error, number, "byte count %02X, expected %02X", bytes[0], DATA_RECORD_BYTE_COUNT);
+        set_byte_count_fault(error, number, bytes[0], DATA_RECORD_BYTE_COUNT);
         return false;
     }
     if (address != offset) {
@@ -72,7 +63,7 @@ bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size
     }
     const std::uint8_t checksum = record_checksum(bytes[0], address, data, RECORD_DATA_BYTES);
     if (data[RECORD_DATA_BYTES] != checksum) {
-        set_fault(error, number, "checksum %02X, expected %02X", data[RECORD_DATA_BYTES], checksum);
+        set_checksum_fault(error, number, data[RECORD_DATA_BYTES], checksum);
         return false;
     }
     std::memcpy(&image.bytes[offset], data, RECORD_DATA_BYTES);
@@ -84,14 +75,14 @@ bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_BYTES], std::size
 // been taken, so the first check is the one that names it.
 void explain_data_record(const char* line, std::size_t length, std::size_t number, SRecordFault& error)
 {
-    std::uint8_t bytes[DATA_RECORD_BYTES];
+    std::uint8_t bytes[DATA_RECORD_PAIRS];
     if (length == DATA_RECORD_CHARS && is_data_record_type(line) && !decode_record_bytes(line + TYPE_CHARS, bytes)) {
-        char pair[QUOTE_CAPACITY];
-        quote_bytes(line + TYPE_CHARS + 2 * first_bad_pair(line + TYPE_CHARS), 2, pair);
-        set_fault(error, number, "'%s' is not two upper-case hex digits", pair);
+        set_digit_fault(error, number, line + TYPE_CHARS + 2 * first_bad_pair(line + TYPE_CHARS));
         return;
     }
-    set_quoted_fault(error, number, line, length, "is not an S1 record of 8 bytes");
+    char why[48];
+    std::snprintf(why, sizeof why, "is not an S1 record %s", RECORD_SIZE_TEXT);
+    set_quoted_fault(error, number, line, length, why);
 }
 
 // A data record of good digits and its line end, found without searching
@@ -105,7 +96,7 @@ std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t nu
     else if (rest > DATA_RECORD_CHARS + 1 && line[DATA_RECORD_CHARS] == '\r' && line[DATA_RECORD_CHARS + 1] == '\n')
         advance = DATA_RECORD_CHARS + 2;
     if (advance == 0 || !is_data_record_type(line)) return 0;
-    std::uint8_t bytes[DATA_RECORD_BYTES];
+    std::uint8_t bytes[DATA_RECORD_PAIRS];
     if (!decode_record_bytes(line + TYPE_CHARS, bytes)) return 0;
     good = check_data_record(bytes, number, image, error);
     return advance;
@@ -132,14 +123,14 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, S
         std::size_t next = 0;
         if (!line_at(text, size, at, length, next)) {
             const std::size_t rest = size - at;
-            if (rest == 0)
-                set_fault(error, number, "%s",
-                          number < LAST_LINE ? "missing; expected 4096 S1 records and the S9 record"
-                                             : "missing the S9 record");
+            if (rest == 0 && number < LAST_LINE)
+                set_fault(error, number, "missing; expected %s and the S9 record", DATA_RECORDS_TEXT);
+            else if (rest == 0)
+                set_fault(error, number, "missing the S9 record");
             else if (number == LAST_LINE && rest == END_RECORD_CHARS && std::memcmp(line, end.text, rest) == 0)
                 set_fault(error, number, "the S9 record has no line end");
             else
-                set_quoted_fault(error, number, line, rest, "has no line feed; lines end with CR LF or LF");
+                set_unended_fault(error, number, line, rest);
             return false;
         }
         at = next;
@@ -157,7 +148,7 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, S
         }
     }
     if (at != size) {
-        set_fault(error, LAST_LINE + 1, "text after the S9 record");
+        set_text_after_end_fault(error, LAST_LINE + 1, END_RECORD_TYPE[1]);
         return false;
     }
     return true;

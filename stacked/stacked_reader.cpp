@@ -9,6 +9,7 @@
 #include "hex_digits.h"
 #include "hex_field.h"
 #include "stacked_notes.h"
+#include "text_shapes.h"
 
 namespace {
 
@@ -50,11 +51,6 @@ void note(Reader& reader, int line, NoteKind kind, const char* format, ...)
     va_start(args, format);
     add_note_v(*reader.notes, line, kind, format, args);
     va_end(args);
-}
-
-bool is_space(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 const char* skip_space(const char* p)
@@ -190,11 +186,6 @@ bool is_letter_or_digit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Hex digits and nothing else from `begin` to `end`, at least one.
-bool all_hex(const char* begin, const char* end)
-{
-    return begin < end && !has_non_digit(begin, end);
-}
 
 // Why a line that looks like a header is read as the header of a block
 // without words, for the causes a hand edit leaves: a UTF-8 byte-order mark
@@ -206,7 +197,7 @@ void misread_header(const Line& line, bool first, Message& why)
     why.text[0] = '\0';
     const char* begin = line.text.data();
     const char* end = text_end(line);
-    if (first && line.length >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
+    if (first && begins_with_byte_order_mark(begin, static_cast<std::size_t>(line.length))) {
         set_message(why,
                     "a UTF-8 byte-order mark: quorin reads its three bytes as header text; save the file without it");
         return;
@@ -225,10 +216,11 @@ void misread_header(const Line& line, bool first, Message& why)
     // is a line of another file: neither is a header with a bad width code.
     const bool code_mistyped = line.length >= BYTE_FIELD_LENGTH && is_letter_or_digit(begin[0]) &&
                                is_letter_or_digit(begin[1]) && has_non_digit(begin, begin + BYTE_FIELD_LENGTH);
-    const bool record = begin[0] == 'S' && begin[1] >= '0' && begin[1] <= '9';
+    const bool record = looks_like_srecord(begin, static_cast<std::size_t>(end - begin));
     const char* rest = begin + BYTE_FIELD_LENGTH;
     // The tag bytes and two fields of one width: an even count, 8 at least.
-    if (code_mistyped && !record && all_hex(rest, end) && (end - rest) % 2 == 0 && end - rest >= START_ADDRESS_AT)
+    const bool tags_and_fields = end - rest >= START_ADDRESS_AT && (end - rest) % 2 == 0 && !has_non_digit(rest, end);
+    if (code_mistyped && !record && tags_and_fields)
         set_message(why,
                     "the width code \"%s\" is not two hex digits and is read as 0x%X, so the line is read as the "
                     "header of a block without words",
@@ -326,12 +318,13 @@ void note_data_line(Reader& reader, const Line& line, const Tokens& t, std::uint
     }
 }
 
-// -1 when there is no further line, 0 when a header was read, 1 at a read error.
-int read_block_header(Reader& reader, BlockHeader& header)
+// The next line as a block's header: LineRead::Line when one was read, End
+// when there is no further line, Failed at a read error.
+LineRead read_block_header(Reader& reader, BlockHeader& header)
 {
     Line line;
     const LineRead read = read_line(reader, line);
-    if (read != LineRead::Line) return read == LineRead::End ? -1 : 1;
+    if (read != LineRead::Line) return read;
     header.width_code = static_cast<std::uint8_t>(header_field(line, WIDTH_CODE_AT, BYTE_FIELD_LENGTH));
     int tag_at = TAG_BYTES_AT;
     for (std::uint8_t& tag : header.tag_bytes) {
@@ -350,7 +343,7 @@ int read_block_header(Reader& reader, BlockHeader& header)
         }
         note_header(reader, line, header, first);
     }
-    return 0;
+    return LineRead::Line;
 }
 
 // The block's data lines into the table from entry `next_word_index` on.
@@ -428,9 +421,9 @@ bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, M
 {
     BlockHeader header;
     for (;;) {
-        const int read = read_block_header(reader, header);
-        if (read < 0) break;
-        if (read > 0) return read_failure(reader, error);
+        const LineRead read = read_block_header(reader, header);
+        if (read == LineRead::End) break;
+        if (read == LineRead::Failed) return read_failure(reader, error);
         if (!read_block_words(reader, header, bank_address, table, error)) return false;
     }
     if (reader.notes != nullptr) note_bytes_after_mark(reader);
@@ -441,7 +434,7 @@ bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, M
 
 bool reads_as_header(const char* begin, const char* end)
 {
-    if (!all_hex(begin, end) || end - begin < BYTE_FIELD_LENGTH) return false;
+    if (end - begin < BYTE_FIELD_LENGTH || has_non_digit(begin, end)) return false;
     const int width = static_cast<int>(parse_hex_field(begin, BYTE_FIELD_LENGTH)) >> 2;
     return width > 0 && end - begin >= START_ADDRESS_AT + 2 * width;
 }

@@ -71,4 +71,45 @@ TEST(ControlEscape, AShortBufferTakesWholePiecesOnly)
     }
 }
 
+// The two programs' rules side by side: the only difference is what
+// quorin-inspect escapes of a byte from 0x80 up that no terminal takes as a
+// control. Size-bound, a NUL is a byte like any other.
+TEST(ControlEscape, EachProgramShowsTextByItsOwnRule)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        const char* quorin;
+        const char* inspect;
+    } cases[] = {
+        {"UTF-8", "caf\xC3\xA9.s0", "caf\xC3\xA9.s0", "caf\\xC3\\xA9.s0"},
+        {"ESC and DEL", "a\x1B\x7F", "a\\x1B\\x7F", "a\\x1B\\x7F"},
+        {"a backslash", "C:\\b", "C:\\b", "C:\\b"},
+        {"a C1 control in UTF-8", "\xC2\x9B", "\\xC2\\x9B", "\\xC2\\x9B"},
+        {"a raw Latin-1 byte", "\xE9", "\xE9", "\\xE9"},
+        {"a NUL inside", std::string("a\0b", 3), "a\\x00b", "a\\x00b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char out[64];
+        std::size_t taken = 0;
+        EXPECT_EQ(show_text(c.text.data(), c.text.size(), ShownAs::ControlsEscaped, out, sizeof out, taken),
+                  std::strlen(c.quorin));
+        EXPECT_STREQ(out, c.quorin);
+        EXPECT_EQ(taken, c.text.size());
+        show_text(c.text.data(), c.text.size(), ShownAs::AsciiOnly, out, sizeof out, taken);
+        EXPECT_STREQ(out, c.inspect);
+    }
+    // Nothing past the size is read: the first byte of U+009B alone is a
+    // byte from 0xA0 up, which quorin shows as it is.
+    char out[8];
+    std::size_t taken = 0;
+    EXPECT_EQ(show_text("\xC2\x9B", 1, ShownAs::ControlsEscaped, out, sizeof out, taken), 1u);
+    EXPECT_STREQ(out, "\xC2");
+    // Cut where the room ends, `taken` says how far it got.
+    EXPECT_EQ(show_text("ab\xC3\xA9", 4, ShownAs::AsciiOnly, out, sizeof out, taken), 6u);
+    EXPECT_STREQ(out, "ab\\xC3");
+    EXPECT_EQ(taken, 3u);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -21,7 +22,6 @@
 #include "stacked_reader.h"
 #include "srecord_reader.h"
 #include "srecord_writer.h"
-#include "stream_sequencer.h"
 #include "test_support.h"
 
 namespace {
@@ -59,22 +59,32 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
-// What quorin writes for the words of `recording`, composed and written by
-// quorin's own composer and record writer.
-std::string written_for(const DecodedRecording& recording)
+// What quorin writes for the words `recording` reports, through the whole
+// run from a stacked file on: the words a block each, with the BANK_ADDR
+// that puts each in its bank (the lowest address of bank 1). Empty when
+// quorin refuses them.
+std::string quorin_writes(const DecodedRecording& recording)
 {
-    WordTable table;
-    mark_table_empty(table);
+    std::uint32_t bank_address = 0xFFFFFFFF;
+    std::string stacked;
     for (int w = 0; w < recording.word_count; ++w) {
         const RecordedWord& word = recording.words[static_cast<std::size_t>(w)];
-        table[static_cast<std::size_t>(w)] = {static_cast<std::uint8_t>(word.bank), word.address, word.high_part,
-                                              word.low_part};
+        if (word.bank == 1) bank_address = std::min(bank_address, word.address);
+        char block[64];
+        std::snprintf(block, sizeof block, "20000000%08X00000006\r\n%04X %08X\r\n", word.address, word.high_part,
+                      word.low_part);
+        stacked += block;
     }
+    const auto table = std::make_unique<WordTable>();
     const auto image = std::make_unique<ClockImage>();
-    compose_stream(table, *image);
     const auto text = std::make_unique<SRecordText>();
-    write_srecord_image(*image, *text);
-    return std::string(text->chars.data(), text->chars.size());
+    mark_table_empty(*table);
+    std::FILE* input = memory_stream(stacked);
+    Message error{};
+    const bool made = make_recording(input, "words.stk", bank_address, *table, *image, *text, error);
+    std::fclose(input);
+    EXPECT_TRUE(made) << error.text;
+    return made ? std::string(text->chars.data(), text->chars.size()) : std::string();
 }
 
 // The offset of the first byte that differs, or the shorter length when one
@@ -135,7 +145,7 @@ TEST(FuzzSeeds, EachGoodSeedIsWhatQuorinWritesForItsWords)
         const Verdict verdict = inspect_bytes(text, *recording);
         ASSERT_TRUE(verdict.accepted) << verdict.message.text;
         EXPECT_EQ(recording->word_count, seed.words);
-        EXPECT_EQ(first_difference(with_crlf(text), written_for(*recording)), std::string::npos);
+        EXPECT_EQ(first_difference(with_crlf(text), quorin_writes(*recording)), std::string::npos);
     }
 }
 

@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include "dead_run_names.h"
@@ -61,9 +62,10 @@ std::vector<std::string> hidden_names(const std::string& dir)
 }
 
 // quorin prog 2000 started in `dir`, signals as a fresh process has them
-// (SIGPIPE ignored if asked, as under systemd), standard error to `err`.
+// (SIGPIPE ignored if asked, as under systemd), standard error to `err`;
+// `traced`, stopped at its exec for the caller to trace.
 pid_t start_quorin(const std::string& dir, bool named, bool ignore_sigpipe = false,
-                   const std::string& err = "/dev/null")
+                   const std::string& err = "/dev/null", bool traced = false)
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -82,6 +84,12 @@ pid_t start_quorin(const std::string& dir, bool named, bool ignore_sigpipe = fal
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
+        if (traced) {
+            // LeakSanitizer, in a sanitized build, cannot work under ptrace.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+        }
         execl(QUORIN_BINARY, QUORIN_BINARY, "prog", "2000", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -107,6 +115,43 @@ int wait_within(pid_t child, double seconds)
 }
 
 bool exited_with(int status, int code) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+// A run stopped by ptrace after each of its own system calls (from the
+// first, an fcntl that holds the standard descriptors, on; the loader's and
+// a sanitizer's before it are no part of the run) and let go at the
+// `after`th with `signal_number` pending: the signal comes at that moment
+// whatever the machine's load, as soon as the run may take it. `sent` says
+// whether the run got that far. The wait status; -1 when the run could not
+// be traced.
+int signal_after(const std::string& dir, bool named, int after, int signal_number, bool& sent)
+{
+    sent = false;
+    const pid_t child = start_quorin(dir, named, false, "/dev/null", true);
+    int status = 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;  // at its exec
+    if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) return -1;
+    bool own = false;  // the run's own system calls have begun
+    int calls = 0;
+    int pending = 0;   // a signal that stopped the run, handed back to it
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, pending) != 0) return -1;
+        pending = 0;
+        if (waitpid(child, &status, 0) != child) return -1;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return status;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pending = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) return -1;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_fcntl) own = true;
+        if (info.op != PTRACE_SYSCALL_INFO_EXIT || !own || calls++ < after) continue;
+        sent = true;
+        kill(child, signal_number);
+        ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+        return wait_within(child, 20);
+    }
+}
 
 std::string describe(const std::string& bytes)
 {
@@ -172,33 +217,23 @@ TEST(OutputRace, TwoRunsAtOnceLeaveOneWholeRecording)
 // A run ended by a signal at any moment leaves the old recording, an empty
 // file or the new recording, nothing between. A signal it catches leaves no
 // temporary file; SIGKILL may leave a hidden one, and the next run in that
-// folder removes it.
+// folder removes it. Every moment is tried, the same each time: right after
+// each of the run's system calls in turn, the one kind of moment at which
+// what the run has done changes.
 TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
 {
-    constexpr int ROUNDS = 120;
-    std::mt19937 next(20240611);
     const std::pair<int, bool> cases[] = {{SIGKILL, false}, {SIGKILL, true}, {SIGTERM, false}, {SIGTERM, true},
                                           {SIGINT, true},   {SIGHUP, true}};
     for (const auto& [signal_number, named] : cases) {
         SCOPED_TRACE(std::string(strsignal(signal_number)) + (named ? ", hidden temporaries" : ""));
         TempDir dir;
         write_file(dir.file("prog.stk"), BLINK);
-        // A whole run's time, start-up included: the signals fall anywhere in it.
-        auto longest = std::chrono::steady_clock::duration::zero();
-        for (int i = 0; i < 5; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            ASSERT_TRUE(exited_with(wait_within(start_quorin(dir.path, named), 20), 0));
-            longest = std::max(longest, std::chrono::steady_clock::now() - start);
-        }
-        std::uniform_int_distribution<long> delay(
-            0, std::chrono::duration_cast<std::chrono::microseconds>(longest).count() * 3 / 2);
         int left_empty = 0;
-        for (int round = 0; round < ROUNDS; ++round) {
+        int round = 0;
+        for (bool sent = true; sent; ++round) {
             write_file(dir.file("prog.s0"), OLD);
-            const pid_t child = start_quorin(dir.path, named);
-            std::this_thread::sleep_for(std::chrono::microseconds(delay(next)));
-            kill(child, signal_number);
-            const int status = wait_within(child, 20);
+            const int status = signal_after(dir.path, named, round, signal_number, sent);
+            if (status == -1 && round == 0) GTEST_SKIP() << "needs ptrace, allowed to trace";
             ASSERT_NE(status, -1);
             EXPECT_TRUE(exited_with(status, 0) || (WIFSIGNALED(status) && WTERMSIG(status) == signal_number))
                 << status;
@@ -207,7 +242,7 @@ TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
             left_empty += got.empty();
             if (signal_number != SIGKILL) ASSERT_EQ(hidden_names(dir.path), std::vector<std::string>{});
         }
-        std::printf("%s: %d of %d runs stopped with the file emptied\n", strsignal(signal_number), left_empty, ROUNDS);
+        std::printf("%s: %d of %d runs stopped with the file emptied\n", strsignal(signal_number), left_empty, round);
         ASSERT_TRUE(exited_with(wait_within(start_quorin(dir.path, named), 20), 0));
         EXPECT_EQ(read_file(dir.file("prog.s0")), NEW);
         EXPECT_EQ(hidden_names(dir.path), std::vector<std::string>{});

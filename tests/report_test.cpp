@@ -171,14 +171,9 @@ TEST(Report, MessagesNameTheirFile)
         const char* verdict;
         const char* named;
     } cases[] = {
-        {"ERROR: line 10: checksum BD, expected BC", "ERROR: x.s0:10: checksum BD, expected BC"},
-        {"ERROR: line 4097: missing the S9 record", "ERROR: x.s0:4097: missing the S9 record"},
         {"ERROR: clocks 905-1190: setup frame carries index 0, expected 1",
          "ERROR: x.s0: clocks 905-1190: setup frame carries index 0, expected 1"},
         {"ERROR: word count expected 3, found 2", "ERROR: x.s0: word count expected 3, found 2"},
-        {"ERROR: line one: not a number", "ERROR: x.s0: line one: not a number"},
-        {"ERROR: line 12 has no colon", "ERROR: x.s0: line 12 has no colon"},
-        {"ERROR: line -1: no line", "ERROR: x.s0: line -1: no line"},
         {"no prefix", "ERROR: x.s0: no prefix"},
     };
     for (const auto& c : cases) {
@@ -188,6 +183,8 @@ TEST(Report, MessagesNameTheirFile)
         EXPECT_STREQ(named.text, c.named);
     }
     Message named{};
+    name_line_message(named, "x.s0", 10, "checksum BD, expected BC");
+    EXPECT_STREQ(named.text, "ERROR: x.s0:10: checksum BD, expected BC");
     name_line_message(named, "x.stk", 3, "ERROR: Premature EOF in input file");
     EXPECT_STREQ(named.text, "ERROR: x.stk:3: Premature EOF in input file");
     name_line_message(named, "x.stk", 0, "ERROR: no program words in input file");

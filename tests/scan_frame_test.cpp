@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clock_image.h"
+#include "image_levels.h"
 #include "scan_frame.h"
 #include "test_support.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "stream_sequencer.h"
@@ -25,19 +26,26 @@ TEST(StreamSequencer, EveryTableBeginsAlike)
     }
 }
 
-TEST(StreamSequencer, OneWordThenTmsFill)
+// Where the last frame's clocks end, worked out by hand: the bytes of the
+// closing frame's last clocks and of the walk into the fill, then TMS held
+// at 1 with TDI at 0 to the image's last byte.
+TEST(StreamSequencer, TheFillHoldsTmsFromTheLastFrameToTheEnd)
 {
-    const auto image = stream_of(table_of({{0, 0, 0, 0}}));
-    EXPECT_EQ(image->bytes[297], 0xC7);
-    EXPECT_EQ(image->bytes[298], 0xE0);
-    for (std::size_t k = 299; k < image->bytes.size(); ++k) ASSERT_EQ(image->bytes[k], 0xF0) << k;
-}
-
-TEST(StreamSequencer, FullImageEndsOnItsLastClocks)
-{
-    const auto image = stream_of(table_of(sample_words(MAX_WORDS)));
-    EXPECT_EQ(image->bytes[32744], 0xB1);
-    for (std::size_t k = 32745; k < image->bytes.size(); ++k) ASSERT_EQ(image->bytes[k], 0xF0) << k;
+    const struct {
+        const char* what;
+        std::vector<WordEntry> words;
+        std::vector<std::pair<std::size_t, std::uint8_t>> last_bytes;  // before the fill
+        std::size_t fill_from;
+    } cases[] = {
+        {"one word of zeros", {{0, 0, 0, 0}}, {{297, 0xC7}, {298, 0xE0}}, 299},
+        {"the full image", sample_words(MAX_WORDS), {{32744, 0xB1}}, 32745},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto image = stream_of(table_of(c.words));
+        for (const auto& [at, byte] : c.last_bytes) EXPECT_EQ(image->bytes[at], byte) << at;
+        for (std::size_t k = c.fill_from; k < image->bytes.size(); ++k) ASSERT_EQ(image->bytes[k], 0xF0) << k;
+    }
 }
 
 TEST(StreamSequencer, FramesLieWhereTheirIndexPutsThem)

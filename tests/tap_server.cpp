@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,6 +57,12 @@ bool start_tap_server(TapServer& server)
     server.worker = std::thread([&server] {
         const int connection = accept(server.listener, nullptr, nullptr);
         if (connection < 0) return;
+        // Each answer to a read of TDO goes out at once: held back for the
+        // ACK of the one before (Nagle's rule against the player's delayed
+        // ACK), a read waits 40 ms, and a full image takes minutes instead
+        // of seconds, or more than a test's time on a busy machine.
+        const int no_delay = 1;
+        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
         TapChain chain = make_tap_chain(server.devices, server.tdo_stuck);
         serve(connection, chain);
         server.loads = chain.loads;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame_decode.h"
+#include "image_levels.h"
 #include "scan_frame.h"
 #include "stream_sequencer.h"
 #include "tap_walk.h"
@@ -18,6 +19,16 @@ namespace {
 
 // The instruction a scan of `role` loads, as its levels.
 FrameBits instruction_bits(ScanRole role) { return {instruction_levels(role)}; }
+
+// A word's bank as its strobe frame says it: the frame drops the select of
+// the word's bank, so bank 0's select still at 1 is a bank-1 word. Both
+// roads read the bank by this rule alone.
+int bank_of_strobe_frame(bool bank_0_select)
+{
+    static_assert(dropped_bank_select_at(0) == BANK_SELECT_0_AT && dropped_bank_select_at(1) != BANK_SELECT_0_AT,
+                  "only a bank-0 word's strobe frame drops bank 0's select");
+    return bank_0_select ? 1 : 0;
+}
 
 WordEntry entry_of(const RecordedWord& word)
 {
@@ -93,18 +104,17 @@ std::int32_t word_count_at_the_fill(const ClockImage& image)
 }
 
 // The quick road: reads the words where a recording of N words holds them
-// into `recording`, and true when composing them again gives `image`; then
-// `recording` holds every scan too.
-bool decode_if_exact(const ClockImage& image, DecodedRecording& recording, ClockImage& written)
+// into `recording`, and true when composing them again (into `written`)
+// gives `image`; then `recording` holds every scan too.
+bool take_the_quick_road(const ClockImage& image, DecodedRecording& recording, ClockImage& written)
 {
     const std::int32_t words = word_count_at_the_fill(image);
     if (words < 1) return false;
     for (std::int32_t w = 0; w < words; ++w) {
         const FrameFields setup = decode_frame(tdi_levels_at(image, setup_frame_at(w), FRAME_LENGTH));
-        // A bank-0 word's strobe frame drops bank 0's select; whether the
-        // rest of it is right, composing again tells.
-        const bool bank_1 = tdi_at(image, strobe_frame_at(w) + dropped_bank_select_at(0));
-        recording.words[static_cast<std::size_t>(w)] = word_of(w, bank_1 ? 1 : 0, setup);
+        // Whether the rest of the strobe frame is right, composing again tells.
+        const int bank = bank_of_strobe_frame(tdi_at(image, strobe_frame_at(w) + BANK_SELECT_0_AT));
+        recording.words[static_cast<std::size_t>(w)] = word_of(w, bank, setup);
     }
     recording.word_count = words;
     Message unused;
@@ -228,9 +238,9 @@ bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Message
             return false;
         }
         // The two offsets, in frame order, at which the strobe frame of a
-        // word of either bank holds 0 where the setup frame holds 1.
+        // word of its bank holds 0 where the setup frame holds 1.
         const FrameDifference dropped = frame_difference(setup.levels, strobe.levels);
-        const int bank = dropped.first == dropped_bank_select_at(1) ? 1 : 0;
+        const int bank = bank_of_strobe_frame(frame_level(strobe.levels, BANK_SELECT_0_AT));
         const bool pair = dropped.count == 2 && dropped.first == dropped_bank_select_at(bank) &&
                           dropped.second == STROBE_AT;
         if (!pair) {
@@ -312,7 +322,7 @@ bool find_the_first_fault(const ClockImage& image, const TapWalk& walk, DecodedR
 bool decode_if_exact(const ClockImage& image, DecodedRecording& recording)
 {
     auto* written = static_cast<ClockImage*>(std::malloc(sizeof(ClockImage)));
-    const bool exact = written != nullptr && decode_if_exact(image, recording, *written);
+    const bool exact = written != nullptr && take_the_quick_road(image, recording, *written);
     std::free(written);
     return exact;
 }
@@ -324,7 +334,7 @@ bool check_recording(const ClockImage& image, DecodedRecording& recording, Messa
     bool good = false;
     if (written == nullptr || walk == nullptr) {
         set_message(message, "ERROR: can't allocate memory for the check of the recording");
-    } else if (decode_if_exact(image, recording, *written)) {
+    } else if (take_the_quick_road(image, recording, *written)) {
         good = true;
     } else {
         walk_recording(image, *walk);

@@ -87,9 +87,9 @@ bool make_findings(StackedCheck& check)
                     check.fault.text);
     else if (!check.read)
         add_verdict(findings, notes.stop_line, "quorin stops here: %s", check.fault.text);
-    else if (check.words == 0)
+    else if (word_count_verdict(check.words) == WordCount::None)
         add_verdict(findings, 0, "no program words: quorin refuses the file");
-    else if (check.words > MAX_WORDS)
+    else if (word_count_verdict(check.words) == WordCount::TooMany)
         add_verdict(findings, word_line(MAX_WORDS),
                     "word %d: at most %d words fit the clock image, so quorin refuses the file", MAX_WORDS + 1,
                     MAX_WORDS);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "replace_file.h"
+#include "run_signals.h"
 #endif
 
 namespace {
@@ -56,13 +57,13 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
     return OutputOpen::Opened;
 }
 
-bool write_output(OutputFile& output, const char* text, std::size_t size)
+OutputWrite write_output(OutputFile& output, const char* text, std::size_t size)
 {
     const bool written = write_all(output.fd, text, size) && (!output.regular || _commit(output.fd) == 0);
     if (!written && output.regular) _chsize(output.fd, 0);
     const bool closed = _close(output.fd) == 0;
     output.fd = -1;
-    return written && closed;
+    return written && closed ? OutputWrite::Written : OutputWrite::Failed;
 }
 
 #else
@@ -70,13 +71,19 @@ bool write_output(OutputFile& output, const char* text, std::size_t size)
 namespace {
 
 // Written from its start, which is where a file just emptied is; flushed,
-// so that a fault the disk reports late still leaves the file empty.
+// so that a fault the disk reports late still leaves the file empty. Part
+// of a recording could pass for all of it: a signal that would end the run
+// waits until the file is whole or empty again. A device or FIFO is written
+// as it comes, so that a signal still ends a write that waits on a reader.
 bool write_in_place(const OutputFile& output, const char* text, std::size_t size)
 {
     if (!output.regular) return write_all(output.fd, text, size);
-    // Part of a recording could pass for all of it.
+    sigset_t saved;
+    hold_run_signals(saved);
     const bool written = write_all(output.fd, text, size) && fsync(output.fd) == 0;
-    if (!written && ftruncate(output.fd, 0) != 0) return false;
+    const bool emptied = written || ftruncate(output.fd, 0) == 0;
+    (void)emptied;  // nothing more to do for a file that will not empty
+    restore_run_signals(saved);
     return written;
 }
 
@@ -103,7 +110,7 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
     return OutputOpen::Opened;
 }
 
-bool write_output(OutputFile& output, const char* text, std::size_t size)
+OutputWrite write_output(OutputFile& output, const char* text, std::size_t size)
 {
     const Replacement replacement =
         output.regular ? replace_file(output.name, output.fd, text, size) : Replacement::InPlace;
@@ -111,7 +118,8 @@ bool write_output(OutputFile& output, const char* text, std::size_t size)
                          (replacement == Replacement::InPlace && write_in_place(output, text, size));
     const bool closed = close(output.fd) == 0;
     output.fd = -1;
-    return written && closed;
+    if (replacement == Replacement::Taken) return OutputWrite::Taken;
+    return written && closed ? OutputWrite::Written : OutputWrite::Failed;
 }
 
 #endif

@@ -998,8 +998,8 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
 }
 
 // What runs that died left (SIGKILL, a power cut) is removed by the next run
-// that writes into the folder; a name of a run still running, or one that
-// only looks like a run's, stays.
+// that writes into the folder; a file a run still holds, whatever its
+// number, or one that only looks like a run's, stays.
 TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
 {
     Recorded recorded(TWO_WORDS, "20000");
@@ -1011,7 +1011,9 @@ TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
     const std::string gone = ".quorin-inspect." + std::to_string(dead);
     const auto names =
         dead_run_names(".quorin-inspect.", ".quorin.", std::to_string(dead), std::to_string(getpid()));
-    for (const auto& [name, stays] : names) write_file(dir + "/" + name, "left\n");
+    for (const LeftName& left : names) write_file(dir + "/" + left.name, "left\n");
+    const std::vector<int> held = hold_names(dir, names);
+    ASSERT_EQ(held.size(), 2u);
     // Only files: a folder or a link under a dead run's name is not one it made.
     fs::create_directory(dir + "/" + gone + ".1");
     fs::create_symlink("prog.s0", dir + "/" + gone + ".2");
@@ -1021,8 +1023,9 @@ TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
                                             "echo $$ > pid; echo left > .quorin-inspect.$$.0; exec \"$0\" --svf "
                                             "out.svf prog.s0",
                                             QUORIN_INSPECT_BINARY});
+    let_go(held);
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const auto& [name, stays] : names) EXPECT_EQ(file_exists(dir + "/" + name), stays) << name;
+    for (const LeftName& left : names) EXPECT_EQ(file_exists(dir + "/" + left.name), left.kept) << left.name;
     std::string own = read_file(dir + "/pid");
     ASSERT_FALSE(own.empty());
     own.pop_back();

@@ -219,8 +219,8 @@ bool links_to(const std::string& link, const std::string& target)
     return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
 }
 
-// A run removes the hidden names of runs no longer running from the folder
-// it writes in (the folder of the file a link names), and no other name.
+// A run removes the hidden files that no run holds from the folder it
+// writes in (the folder of the file a link names), and no other name.
 TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
 {
     const pid_t gone = fork();
@@ -234,7 +234,9 @@ TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
     write_file(dir.file("prog.stk"), BLINK);
     fs::create_directory(dir.file("out"));
     fs::create_symlink("out/real.s0", dir.file("prog.s0"));
-    for (const auto& [name, kept] : names) write_file(dir.file("out/" + name), "left\n");
+    for (const LeftName& left : names) write_file(dir.file("out/" + left.name), "left\n");
+    const std::vector<int> held = hold_names(dir.file("out"), names);
+    ASSERT_EQ(held.size(), 2u);
     // Only files: a folder or a link under a dead run's name is not one it made.
     fs::create_directory(dir.file("out/.quorin." + dead + ".1"));
     fs::create_symlink("real.s0", dir.file("out/.quorin." + dead + ".2"));
@@ -242,9 +244,10 @@ TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
     // earlier process's of that ID, and is removed too.
     const RunResult run = run_program(
         dir.path, {"sh", "-c", "echo $$ > pid; echo left > out/.quorin.$$.0; exec \"$0\" prog 2000", QUORIN_BINARY});
+    let_go(held);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_file(dir.file("out/real.s0")), NEW);
-    for (const auto& [name, kept] : names) EXPECT_EQ(file_exists(dir.file("out/" + name)), kept) << name;
+    for (const LeftName& left : names) EXPECT_EQ(file_exists(dir.file("out/" + left.name)), left.kept) << left.name;
     EXPECT_TRUE(fs::is_directory(dir.file("out/.quorin." + dead + ".1")));
     EXPECT_TRUE(links_to(dir.file("out/.quorin." + dead + ".2"), "real.s0"));
     std::string own = read_file(dir.file("pid"));

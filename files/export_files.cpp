@@ -290,18 +290,35 @@ void hold_displaced(Slot& slot)
     slot.old_fd = fd;
 }
 
+// How one attempt to put a new file under the target's name came out.
+enum class Step {
+    Done,
+    Failed,     // a fault, set
+    NameTaken,  // a file came under the name since it was looked at: replace it
+    NameGone,   // the file under the name went (or was replaced) since: make the name anew
+};
+
+// The fault of the last attempt that failed.
+ExportFault step_fault = ExportFault::None;
+
+Step failed(ExportFault fault)
+{
+    step_fault = fault;
+    return Step::Failed;
+}
+
 // Replace: the new file under the target's name and the old one under a
 // hidden name, so that one rename undoes it: the two names exchanged where
 // the system can, else a second link to the old file made before the
 // rename. Where it can do neither (a file system without links), the plain
 // rename, which nothing undoes, waits for the end.
-ExportFault swap_in(const ExportTarget& target, Slot& slot)
+Step swap_in(const ExportTarget& target, Slot& slot)
 {
     if (slot.named == 0) {
         if (!take_hidden_name(slot.temporary, &slot.named, [&slot](const char* name) { return link_unnamed(slot, name); }))
-            return fault_of(errno);
+            return failed(fault_of(errno));
     } else if (!name_is_file(slot.folder_fd, slot.temporary, slot.fd)) {
-        return failure(ExportFault::TemporaryTaken, 0);
+        return failed(failure(ExportFault::TemporaryTaken, 0));
     }
 #ifdef RENAME_EXCHANGE
     if (!named_temporaries_only()) {
@@ -310,9 +327,11 @@ ExportFault swap_in(const ExportTarget& target, Slot& slot)
             slot.holds_old = true;
             slot.exchanged = true;
             hold_displaced(slot);
-            return ExportFault::None;
+            return Step::Done;
         }
-        if (!unsupported(errno)) return fault_on_hidden_name(slot, errno);
+        const int error = errno;
+        if (error == ENOENT && name_is_file(slot.folder_fd, slot.temporary, slot.fd)) return Step::NameGone;
+        if (!unsupported(error)) return failed(fault_on_hidden_name(slot, error));
     }
 #endif
     char old[TEMPORARY_NAME_CAPACITY];
@@ -322,46 +341,60 @@ ExportFault swap_in(const ExportTarget& target, Slot& slot)
         return linkat(folder_fd, last, folder_fd, name, 0) == 0;
     });
     if (!kept) {
-        if (errno != EPERM && errno != EMLINK && !unsupported(errno)) return fault_of(errno);
+        // A file that another run's rename unlinked while it was linked
+        // again is gone as much as one removed.
+        if (errno == ENOENT) return Step::NameGone;
+        if (errno != EPERM && errno != EMLINK && !unsupported(errno)) return failed(fault_of(errno));
         slot.deferred = true;
-        return ExportFault::None;
+        return Step::Done;
     }
     if (renameat(folder_fd, slot.temporary, folder_fd, last) != 0) {
         const int error = errno;
         unlinkat(folder_fd, old, 0);
-        return fault_on_hidden_name(slot, error);
+        return failed(fault_on_hidden_name(slot, error));
     }
     slot.named = 0;
     std::memcpy(slot.temporary, old, sizeof old);
     slot.holds_old = true;
     hold_displaced(slot);
-    return ExportFault::None;
+    return Step::Done;
 }
 
 // Create: the new file under the target's name, undone by removing the
-// name. A link never lands on a file that came there meanwhile: a file
-// another run made there since is replaced as an old one, so that of runs
-// that make one new file at once, the last to put its own in place wins.
-ExportFault create_name(const ExportTarget& target, Slot& slot)
+// name. A link never lands on a file that came there meanwhile.
+Step link_in(const ExportTarget& target, Slot& slot)
 {
     if (slot.named == 0) {
-        if (!link_unnamed(slot, target.last)) {
-            if (errno != EEXIST) return fault_of(errno);
-            slot.way = Way::Replace;
-            return swap_in(target, slot);
-        }
+        if (!link_unnamed(slot, target.last)) return errno == EEXIST ? Step::NameTaken : failed(fault_of(errno));
     } else if (!name_is_file(slot.folder_fd, slot.temporary, slot.fd)) {
-        return failure(ExportFault::TemporaryTaken, 0);
+        return failed(failure(ExportFault::TemporaryTaken, 0));
     } else if (linkat(slot.folder_fd, slot.temporary, slot.folder_fd, target.last, 0) == 0) {
         unlinkat(slot.folder_fd, slot.temporary, 0);
     } else if (errno == EEXIST || !rename_onto_nothing(slot.folder_fd, slot.temporary, target.last)) {
-        if (errno != EEXIST) return fault_on_hidden_name(slot, errno);
-        slot.way = Way::Replace;
-        return swap_in(target, slot);
+        return errno == EEXIST ? Step::NameTaken : failed(fault_on_hidden_name(slot, errno));
     }
     slot.named = 0;
     slot.installed = true;
-    return ExportFault::None;
+    return Step::Done;
+}
+
+// The new file under the target's name, made or replacing what is there.
+// Runs that put files under one name at once each find the name as another
+// left it a moment before: a file where there was none is replaced as an
+// old one, a file gone is made anew, so that every run succeeds and the
+// last to put its file there wins.
+ExportFault put_new_file(const ExportTarget& target, Slot& slot)
+{
+    constexpr int ATTEMPTS = 100;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        switch (slot.way == Way::Create ? link_in(target, slot) : swap_in(target, slot)) {
+        case Step::Done: return ExportFault::None;
+        case Step::Failed: return step_fault;
+        case Step::NameTaken: slot.way = Way::Replace; break;
+        case Step::NameGone: slot.way = Way::Create; break;
+        }
+    }
+    return failure(ExportFault::CantWrite, EAGAIN);
 }
 
 // Each folder that took a new name flushed once, so that the names outlast
@@ -465,8 +498,7 @@ ExportFault replace_files(const ExportTarget* targets, const ExportText* texts, 
     ExportFault fault = ExportFault::None;
     for (int i = 0; i < count && fault == ExportFault::None; ++i) {
         failed = i;
-        if (slots[i].way == Way::Create) fault = create_name(targets[i], slots[i]);
-        else if (slots[i].way == Way::Replace) fault = swap_in(targets[i], slots[i]);
+        if (slots[i].way == Way::Create || slots[i].way == Way::Replace) fault = put_new_file(targets[i], slots[i]);
     }
     if (fault == ExportFault::None) fault = flush_folders(count, false, failed);
     const bool interrupted = fault == ExportFault::None && run_signal_pending();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -684,8 +685,8 @@ TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
         bool ignored;
     };
     const Case cases[] = {{SIGTERM, true, false}, {SIGINT, true, false}, {SIGHUP, true, false},
-                          {SIGKILL, false, false}, {SIGHUP, true, true},  {SIGINT, false, true},
-                          {SIGTERM, true, true}};
+                          {SIGQUIT, true, false}, {SIGKILL, false, false}, {SIGHUP, true, true},
+                          {SIGINT, false, true},  {SIGTERM, true, true},  {SIGQUIT, false, true}};
     for (const auto& [signal_number, named, ignored] : cases) {
         SCOPED_TRACE(std::string(strsignal(signal_number)) + (ignored ? ", ignored" : ""));
         Recorded recorded(TWO_WORDS, "20000");
@@ -699,7 +700,9 @@ TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
             sigset_t all;
             sigfillset(&all);
             sigprocmask(SIG_UNBLOCK, &all, nullptr);
-            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
+            const rlimit no_core{0, 0};  // SIGQUIT ends a run with a core dump
+            setrlimit(RLIMIT_CORE, &no_core);
             if (ignored) signal(signal_number, SIG_IGN);
             if (named) setenv("QUORIN_INSPECT_NAMED_TEMPORARIES", "1", 1);
             const int null = open("/dev/null", O_WRONLY);
@@ -928,6 +931,7 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
     };
     const Case cases[] = {{"error=EIO:when=2", 0, false},
                           {"delay_enter=3000000:when=2", SIGTERM, false},
+                          {"delay_enter=3000000:when=2", SIGQUIT, false},
                           {"delay_enter=3000000:when=2", SIGKILL, false},
                           {"error=EIO:when=2", 0, true}};
     const char* const kinds[] = {"svf", "xsvf", "vcd"};
@@ -944,7 +948,9 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
             sigset_t all;
             sigfillset(&all);
             sigprocmask(SIG_UNBLOCK, &all, nullptr);
-            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
+            const rlimit no_core{0, 0};  // SIGQUIT ends a run with a core dump
+            setrlimit(RLIMIT_CORE, &no_core);
             // In a sanitized build: LeakSanitizer cannot work under ptrace.
             const char* asan = std::getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);

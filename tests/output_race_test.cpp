@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -70,8 +71,10 @@ pid_t start_quorin(const std::string& dir, bool named, bool ignore_sigpipe = fal
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
         if (ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
+        const rlimit no_core{0, 0};  // SIGQUIT ends a run with a core dump
+        setrlimit(RLIMIT_CORE, &no_core);
         if (named)
             setenv("QUORIN_NAMED_TEMPORARIES", "1", 1);
         else
@@ -170,19 +173,32 @@ TEST(OutputRace, TwoRunsAtOnceLeaveOneWholeRecording)
 }
 
 // A run ended by a signal at any moment leaves the old recording, an empty
-// file or the new recording, nothing between. A signal it catches leaves no
-// temporary file; SIGKILL may leave a hidden one, and the next run in that
-// folder removes it.
+// file or the new recording, nothing between, whether it replaces the file
+// or writes it in place (a file with a second hard link, which gets the same
+// bytes). A signal it catches leaves no temporary file; SIGKILL may leave a
+// hidden one, and the next run in that folder removes it.
 TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
 {
     constexpr int ROUNDS = 120;
     std::mt19937 next(20240611);
-    const std::pair<int, bool> cases[] = {{SIGKILL, false}, {SIGKILL, true}, {SIGTERM, false}, {SIGTERM, true},
-                                          {SIGINT, true},   {SIGHUP, true}};
-    for (const auto& [signal_number, named] : cases) {
-        SCOPED_TRACE(std::string(strsignal(signal_number)) + (named ? ", hidden temporaries" : ""));
+    struct Case {
+        int signal_number;
+        bool named;
+        bool linked;
+    };
+    const Case cases[] = {{SIGKILL, false, false}, {SIGKILL, true, false}, {SIGTERM, false, false},
+                          {SIGTERM, true, false},  {SIGINT, true, false},  {SIGHUP, true, false},
+                          {SIGQUIT, true, false},  {SIGQUIT, false, false}, {SIGTERM, false, true},
+                          {SIGINT, false, true},   {SIGHUP, false, true},  {SIGQUIT, false, true}};
+    for (const auto& [signal_number, named, linked] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + (named ? ", hidden temporaries" : "") +
+                     (linked ? ", written in place" : ""));
         TempDir dir;
         write_file(dir.file("prog.stk"), BLINK);
+        if (linked) {
+            write_file(dir.file("prog.s0"), OLD);
+            fs::create_hard_link(dir.file("prog.s0"), dir.file("other.s0"));
+        }
         // A whole run's time, start-up included: the signals fall anywhere in it.
         auto longest = std::chrono::steady_clock::duration::zero();
         for (int i = 0; i < 5; ++i) {
@@ -204,6 +220,7 @@ TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
                 << status;
             const std::string got = read_file(dir.file("prog.s0"));
             ASSERT_TRUE(got == OLD || got.empty() || got == NEW) << "round " << round << ": " << describe(got);
+            if (linked) ASSERT_TRUE(fs::equivalent(dir.file("prog.s0"), dir.file("other.s0")));
             left_empty += got.empty();
             if (signal_number != SIGKILL) ASSERT_EQ(hidden_names(dir.path), std::vector<std::string>{});
         }

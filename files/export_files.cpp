@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "copy_on_write.h"
 #include "dead_runs.h"
 #include "file_identity.h"
-#include "flush_folder.h"
+#include "folder.h"
 #include "in_place_file.h"
 #include "link_target.h"
 #include "named_temporaries.h"
@@ -125,15 +126,11 @@ ExportFault open_in_place(const ExportTarget& target, Slot& slot)
 
 // The folder a file export goes to, open only to name files in it: no
 // right to read it is needed, as cp needs none (a folder of mode 333).
-ExportFault open_folder(const ExportTarget& target, Slot& slot)
+ExportFault open_export_folder(const ExportTarget& target, Slot& slot)
 {
     char* folder = folder_of(target.path);
     if (folder == nullptr) return failure(ExportFault::CantWrite, ENOMEM);
-#ifdef O_PATH
-    slot.folder_fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-#else
-    slot.folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-#endif
+    slot.folder_fd = ::open_folder(folder);
     const int error = errno;
     std::free(folder);
     return slot.folder_fd == -1 ? fault_of(error) : ExportFault::None;
@@ -551,7 +548,7 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
         failed = i;
         if (targets[i].kind == TargetKind::StandardOutput) slots[i].fd = STDOUT_FILENO;
         if (targets[i].kind == TargetKind::InPlace) fault = open_in_place(targets[i], slots[i]);
-        if (targets[i].kind == TargetKind::Replace) fault = open_folder(targets[i], slots[i]);
+        if (targets[i].kind == TargetKind::Replace) fault = open_export_folder(targets[i], slots[i]);
     }
     for (int i = 0; i < count && fault == ExportFault::None; ++i)
         if (targets[i].kind == TargetKind::Replace) remove_dead_runs_files(slots[i].folder_fd, INSPECT_TEMPORARY_PREFIX);

@@ -33,14 +33,5 @@ bool same_extended_attributes(int old_fd, int new_fd);
 // errno set.
 bool reserve_room(int fd, std::size_t size);
 
-// True when overwriting the file open as `fd` may take new blocks, so that
-// a full disk could fail a write in place half way, whatever was reserved
-// first: a copy-on-write file system (btrfs, but for a file marked No_COW;
-// ZFS; bcachefs), or any file whose blocks another file shares (a reflink
-// copy, a snapshot: XFS, btrfs). Where the system cannot say, true: on
-// every system but Linux. A network file system that maps no extents (NFS,
-// SMB) is taken at its word: what the server does underneath is not seen.
-bool overwrite_needs_new_blocks(int fd);
-
 // The text over the file from its start, the file cut there and flushed.
 bool write_in_place(int fd, const char* bytes, std::size_t size);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "dead_runs.h"
-#include "flush_folder.h"
+#include "folder.h"
 #include "hidden_name.h"
 #include "in_place_file.h"
 #include "link_target.h"
@@ -17,13 +17,6 @@
 #include "write_all.h"
 
 namespace {
-
-#ifdef O_PATH
-// Enough to make files in a folder that may not be listed.
-constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 struct Temporary {
     int fd;
@@ -124,12 +117,12 @@ Replacement replace_file(const char* name, int fd, const char* text, std::size_t
     const std::size_t folder = folder_length(path);
     int folder_fd = -1;
     if (folder == 0) {
-        folder_fd = open(".", FOLDER_FLAGS);
+        folder_fd = open_folder(".");
     } else {
         // The folder part alone, its last '/' kept: "/" stays a name.
         const char kept = path[folder];
         path[folder] = '\0';
-        folder_fd = open(path, FOLDER_FLAGS);
+        folder_fd = open_folder(path);
         path[folder] = kept;
     }
     Replacement result = Replacement::InPlace;

@@ -442,21 +442,21 @@ ExportFault take_last_steps(const ExportTarget* targets, const ExportText* texts
 // look and the exchange, a third puts that file back.
 void put_back_old(const ExportTarget& target, Slot& slot)
 {
-    const char* last = target.last;
-    if (name_is_file(slot.folder_fd, last, slot.fd)) {
+    const int folder_fd = slot.folder_fd;
+    if (name_is_file(folder_fd, target.last, slot.fd)) {
 #ifdef RENAME_EXCHANGE
-        if (slot.exchanged) {
-            if (renameat2(slot.folder_fd, slot.temporary, slot.folder_fd, last, RENAME_EXCHANGE) == 0 &&
-                !name_is_file(slot.folder_fd, slot.temporary, slot.fd))
-                renameat2(slot.folder_fd, slot.temporary, slot.folder_fd, last, RENAME_EXCHANGE);
-        } else
+        if (slot.exchanged &&
+            renameat2(folder_fd, slot.temporary, folder_fd, target.last, RENAME_EXCHANGE) == 0 &&
+            !name_is_file(folder_fd, slot.temporary, slot.fd))
+            renameat2(folder_fd, slot.temporary, folder_fd, target.last, RENAME_EXCHANGE);
 #endif
-            if (renameat(slot.folder_fd, slot.temporary, slot.folder_fd, last) == 0) {
+        if (!slot.exchanged && renameat(folder_fd, slot.temporary, folder_fd, target.last) == 0) {
             slot.holds_old = false;
             return;
         }
     }
-    unlinkat(slot.folder_fd, slot.temporary, 0);
+    // The hidden name holds this run's new file, or an old file no longer wanted.
+    unlinkat(folder_fd, slot.temporary, 0);
     slot.holds_old = false;
 }
 

@@ -2,21 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include "file_identity.h"
-#include "write_all.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-
-#include "windows_names.h"
-#else
 #include <unistd.h>
 
+#include "file_identity.h"
 #include "replace_file.h"
 #include "run_signals.h"
-#endif
+#include "write_all.h"
 
 namespace {
 
@@ -24,51 +15,8 @@ namespace {
 // symbolic links alike come to one file.
 bool is_the_input(int fd, std::FILE* input)
 {
-#ifdef _WIN32
-    return input != nullptr && same_file(descriptor_id(fd), descriptor_id(_fileno(input)));
-#else
     return input != nullptr && same_file(descriptor_id(fd), descriptor_id(fileno(input)));
-#endif
 }
-
-} // namespace
-
-#ifdef _WIN32
-
-OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
-{
-    output = OutputFile{};
-    // Opening a port (aux.s0) waits on it; NUL is written as /dev/null is.
-    if (windows_device(name) == WindowsDevice::Other) return OutputOpen::CantOpen;
-    const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd == -1) return OutputOpen::CantOpen;
-    if (is_the_input(fd, input)) {
-        _close(fd);
-        return OutputOpen::IsTheInput;
-    }
-    // Only a file on disk has a length to cut; a console or a pipe is
-    // written as it is.
-    const bool regular = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
-    if (regular && _chsize(fd, 0) != 0) {
-        _close(fd);
-        return OutputOpen::CantOpen;
-    }
-    output = OutputFile{name, fd, regular};
-    return OutputOpen::Opened;
-}
-
-OutputWrite write_output(OutputFile& output, const char* text, std::size_t size)
-{
-    const bool written = write_all(output.fd, text, size) && (!output.regular || _commit(output.fd) == 0);
-    if (!written && output.regular) _chsize(output.fd, 0);
-    const bool closed = _close(output.fd) == 0;
-    output.fd = -1;
-    return written && closed ? OutputWrite::Written : OutputWrite::Failed;
-}
-
-#else
-
-namespace {
 
 // Written from its start, which is where a file just emptied is; flushed,
 // so that a fault the disk reports late still leaves the file empty. Part
@@ -121,5 +69,3 @@ OutputWrite write_output(OutputFile& output, const char* text, std::size_t size)
     if (replacement == Replacement::Taken) return OutputWrite::Taken;
     return written && closed ? OutputWrite::Written : OutputWrite::Failed;
 }
-
-#endif

@@ -298,9 +298,10 @@ std::vector<Call> calls_in(const std::string& trace)
     std::istringstream lines(trace);
     std::string line;
     while (std::getline(lines, line)) {
-        const std::size_t space = line.find(' ');
+        // "PID  name(...": the process ID padded to its column.
         const std::size_t open = line.find('(');
-        if (space == std::string::npos || open == std::string::npos || open < space) continue;
+        const std::size_t space = open == std::string::npos ? open : line.rfind(' ', open);
+        if (space == std::string::npos) continue;
         Call call{line.substr(space + 1, open - space - 1), "", ""};
         const std::size_t quote = line.rfind('"');
         const std::size_t start = quote == std::string::npos ? quote : line.rfind('"', quote - 1);

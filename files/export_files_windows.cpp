@@ -127,8 +127,9 @@ ExportFault check_replaceable(const ExportTarget& target, Slot& slot)
     slot.existed = attributes != INVALID_FILE_ATTRIBUTES;
     if (!slot.existed) return ExportFault::None;
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return failure(ExportFault::PermissionDenied, EACCES);
-    HANDLE handle = CreateFileA(target.path, DELETE | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    constexpr DWORD SHARED = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(target.path, DELETE | GENERIC_WRITE, SHARED, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return fault_of(GetLastError());
     CloseHandle(handle);
     return ExportFault::None;

@@ -9,7 +9,10 @@ namespace {
 
 // A folder or a file system that keeps nothing to flush (a read-only one,
 // one whose folders take no fsync).
-bool nothing_to_flush(int error) { return error == EINVAL || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP; }
+bool nothing_to_flush(int error)
+{
+    return error == EINVAL || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP;
+}
 
 } // namespace
 

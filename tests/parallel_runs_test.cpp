@@ -337,8 +337,9 @@ TEST(ParallelRuns, ARunInAnotherPidNamespaceLeavesALiveRunsFiles)
         write_file(dir.file("prog.s0"), "old\n");
         struct stat before;
         ASSERT_EQ(stat(dir.file("prog.s0").c_str(), &before), 0);
-        const pid_t first = start(dir.path, traced("renameat:delay_enter=3000000:when=1", {QUORIN_BINARY, "prog", "2000"}),
-                                  {"QUORIN_NAMED_TEMPORARIES=1"}, logs.file("first"));
+        const pid_t first =
+            start(dir.path, traced("renameat:delay_enter=3000000:when=1", {QUORIN_BINARY, "prog", "2000"}),
+                  {"QUORIN_NAMED_TEMPORARIES=1"}, logs.file("first"));
         held_run(dir.path, ".quorin.", 0);
         const RunResult other = run_program(dir.path, {"unshare", "-p", "-f", QUORIN_BINARY, "other", "2000"});
         EXPECT_EQ(other.status, 0) << other.err;

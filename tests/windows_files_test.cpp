@@ -210,7 +210,8 @@ TEST(WindowsFiles, ExportsAreAllOrNoneWhenOneIsHeldOpen)
     CloseHandle(viewer);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "ERROR: can't write output file o.vcd: Permission denied\n");
-    for (const char* name : {"o.svf", "o.xsvf", "o.vcd"}) EXPECT_EQ(read_file(recorded.dir.file(name)), "old\n") << name;
+    for (const char* name : {"o.svf", "o.xsvf", "o.vcd"})
+        EXPECT_EQ(read_file(recorded.dir.file(name)), "old\n") << name;
     EXPECT_EQ(entries(recorded.dir.path),
               (std::vector<std::string>{"o.svf", "o.vcd", "o.xsvf", "prog.s0", "prog.stk"}));
     // Let go, the same run replaces all three.

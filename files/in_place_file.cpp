@@ -1,8 +1,11 @@
 #include "in_place_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #ifdef __linux__
 #include <sys/xattr.h>
@@ -75,8 +78,33 @@ bool reserve_room(int fd, std::size_t size)
     return true;
 }
 
+namespace {
+
+// Runs that write one file in place at once take turns, so that the file
+// ends as one run's whole text: each holds an exclusive lock on it for its
+// write. One held by another program for longer than a run waits (the
+// signals that would end the run are held back meanwhile) is not waited for.
+bool take_turn(int fd)
+{
+    constexpr int WAITS = 10000;  // 10 s in all
+    for (int wait = 0; wait < WAITS; ++wait) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
+} // namespace
+
 bool write_in_place(int fd, const char* bytes, std::size_t size)
 {
-    return lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes, size) &&
-           ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+    const bool turn = take_turn(fd);
+    const bool written = lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes, size) &&
+                         ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+    const int error = errno;
+    if (turn) flock(fd, LOCK_UN);
+    errno = error;
+    return written;
 }

@@ -211,20 +211,31 @@ TEST(ParallelRuns, MakeWithTargetsNotGroupedBuildsEveryTime)
     }
 }
 
-// Twenty runs at once onto the same three exports, new or old, by unnamed
-// or hidden temporaries: every run succeeds, and each file is one run's
-// whole text.
+// Twenty runs at once onto the same three exports, new, old, or old with a
+// second hard link (written in place, each run in its turn), by unnamed or
+// hidden temporaries: every run succeeds, and each file is one run's whole
+// text.
 TEST(ParallelRuns, TwentyRunsAtOnceAllSucceed)
 {
-    for (const bool old : {false, true})
+    enum class Before { New, Old, Linked };
+    for (const Before before : {Before::New, Before::Old, Before::Linked})
         for (const bool named : {false, true}) {
-            SCOPED_TRACE(std::string(old ? "old files" : "new files") + (named ? ", hidden temporaries" : ""));
+            const bool old = before != Before::New;
+            const char* what = before == Before::New ? "new files" : before == Before::Old ? "old files" : "linked files";
+            SCOPED_TRACE(std::string(what) + (named ? ", hidden temporaries" : ""));
             TempDir dir;
             TempDir logs;
             exports().inputs_into(dir.path);
-            for (int round = 0; round < 3; ++round) {
-                for (const char* kind : KINDS) fs::remove(dir.file(std::string("o.") + kind));
+            for (int round = 0; round < 8; ++round) {
+                for (const char* kind : KINDS) {
+                    fs::remove(dir.file(std::string("o.") + kind));
+                    fs::remove(dir.file(std::string("o.") + kind + ".link"));
+                }
                 if (old) write_old_files(dir.path);
+                if (before == Before::Linked)
+                    for (const char* kind : KINDS)
+                        fs::create_hard_link(dir.file(std::string("o.") + kind),
+                                             dir.file(std::string("o.") + kind + ".link"));
                 std::vector<pid_t> runs;
                 std::vector<std::string> env;
                 if (named) env.push_back("QUORIN_INSPECT_NAMED_TEMPORARIES=1");
@@ -234,8 +245,10 @@ TEST(ParallelRuns, TwentyRunsAtOnceAllSucceed)
                 for (int i = 0; i < 20; ++i)
                     EXPECT_TRUE(exited_with(wait_for(runs[i]), 0)) << read_file(logs.file(std::to_string(i)));
                 for (int k = 0; k < 3; ++k) {
-                    const std::string whose = text_of(read_file(dir.file(std::string("o.") + KINDS[k])), k);
+                    const std::string name = dir.file(std::string("o.") + KINDS[k]);
+                    const std::string whose = text_of(read_file(name), k);
                     EXPECT_TRUE(whose == "a's" || whose == "b's") << KINDS[k] << ": " << whose;
+                    if (before == Before::Linked) EXPECT_TRUE(fs::equivalent(name, name + ".link"));
                 }
                 EXPECT_EQ(hidden_names(dir.path, ".quorin"), std::vector<std::string>{});
             }

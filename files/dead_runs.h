@@ -25,7 +25,7 @@ int create_live_file(int folder_fd, const char* name, int flags, mode_t mode);
 
 // Removes from the folder open as `folder_fd` every regular file under a
 // name that a run makes (`prefix` PID.N, exactly as temporary_name.h writes
-// it) that no run holds. A file it cannot open to look (another user's) is
-// left be, and so is a folder that may not be read, as nothing in it can be
-// listed.
+// it) that no run holds. A file it cannot open to look at (another user's
+// of mode 0600) is left be, and so is a folder that may not be read, as
+// nothing in it can be listed.
 void remove_dead_runs_files(int folder_fd, const char* prefix);

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "file_identity.h"
+#include "file_lock.h"
 #include "temporary_name.h"
 
 namespace {
@@ -47,12 +48,9 @@ void remove_if_dead(int folder_fd, const char* name, const char* prefix)
 
 void hold_as_live(int fd, bool wait)
 {
-    int held = -1;
-    do held = flock(fd, wait ? LOCK_SH : LOCK_SH | LOCK_NB);
-    while (held != 0 && errno == EINTR);
     // Over NFS a shared lock wants a descriptor open for reading; the run's
     // own files are open for writing, which an exclusive one wants.
-    if (held != 0 && errno == EBADF) flock(fd, LOCK_EX | LOCK_NB);
+    if (!lock_file(fd, LOCK_SH, wait ? 10000 : 0) && errno == EBADF) lock_file(fd, LOCK_EX, 0);
 }
 
 int create_live_file(int folder_fd, const char* name, int flags, mode_t mode)

@@ -12,9 +12,10 @@
 
 // Marks the file open as `fd` as this run's for as long as the descriptor
 // stays open. `wait`: for the run's own new file, which only a clean-up
-// ever locks, for the moment it takes to look at it; otherwise (an old file
-// about to be kept aside, which any program may lock) never waits, and a
-// file locked otherwise stays unmarked.
+// ever locks, for the moment it takes to look at it (file_lock.h bounds
+// the wait); otherwise (an old file about to be kept aside, which any
+// program may lock) never waits, and a file locked otherwise stays
+// unmarked.
 void hold_as_live(int fd, bool wait);
 
 // A new file under `name` in the folder, made (O_CREAT | O_EXCL with

@@ -5,8 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #ifdef __linux__
 #include <sys/xattr.h>
 #endif
@@ -14,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_lock.h"
 #include "write_all.h"
 
 bool rename_would_lose(const char* folder, int folder_fd, const char* last, const struct stat& old)
@@ -78,29 +77,12 @@ bool reserve_room(int fd, std::size_t size)
     return true;
 }
 
-namespace {
-
 // Runs that write one file in place at once take turns, so that the file
 // ends as one run's whole text: each holds an exclusive lock on it for its
-// write. One held by another program for longer than a run waits (the
-// signals that would end the run are held back meanwhile) is not waited for.
-bool take_turn(int fd)
-{
-    constexpr int WAITS = 10000;  // 10 s in all
-    for (int wait = 0; wait < WAITS; ++wait) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        const timespec pause{0, 1000000};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
-
-} // namespace
-
+// write, waiting up to 10 s for another's.
 bool write_in_place(int fd, const char* bytes, std::size_t size)
 {
-    const bool turn = take_turn(fd);
+    const bool turn = lock_file(fd, LOCK_EX, 10000);
     const bool written = lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes, size) &&
                          ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
     const int error = errno;

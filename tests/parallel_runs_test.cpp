@@ -342,6 +342,26 @@ TEST(ParallelRuns, ARunInAnotherPidNamespaceLeavesALiveRunsFiles)
         EXPECT_EQ(hidden_names(dir.path, ".quorin"), std::vector<std::string>{});
     }
     {
+        // Held after its first exchange, the old file under its hidden name,
+        // and sent SIGTERM: its undo still finds the old file there.
+        SCOPED_TRACE("the exports by unnamed temporaries, interrupted");
+        TempDir dir;
+        TempDir logs;
+        exports().inputs_into(dir.path);
+        write_old_files(dir.path);
+        const pid_t first =
+            start(dir.path, traced("renameat2:delay_exit=3000000:when=1", export_args("a.s0")), {}, logs.file("first"));
+        const pid_t held = held_run(dir.path, ".quorin-inspect.", 0);
+        ASSERT_GT(held, 0);
+        EXPECT_EQ(kill(held, SIGTERM), 0);
+        const RunResult other = run_program(dir.path, {"unshare", "-p", "-f", INSPECT, "--svf", "other.svf", "b.s0"});
+        EXPECT_EQ(other.status, 0) << other.err;
+        const int status = wait_for(first);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        expect_exports(dir.path, "the old text");
+        EXPECT_EQ(hidden_names(dir.path, ".quorin"), std::vector<std::string>{});
+    }
+    {
         SCOPED_TRACE("quorin's recording");
         TempDir dir;
         TempDir logs;

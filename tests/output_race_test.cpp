@@ -172,6 +172,26 @@ TEST(OutputRace, TwoRunsAtOnceLeaveOneWholeRecording)
     }
 }
 
+// Twenty runs at once, as make -j with a rule of many targets that are not
+// grouped starts them: every run exits 0 and the file ends whole.
+TEST(OutputRace, TwentyRunsAtOnceAllSucceed)
+{
+    for (const Layout& layout : LAYOUTS) {
+        SCOPED_TRACE(layout.title);
+        TempDir dir;
+        write_file(dir.file("prog.stk"), BLINK);
+        layout.setup(dir);
+        for (int round = 0; round < 5; ++round) {
+            std::vector<pid_t> runs;
+            for (int i = 0; i < 20; ++i) runs.push_back(start_quorin(dir.path, layout.named));
+            for (const pid_t run : runs) EXPECT_TRUE(exited_with(wait_within(run, 20), 0));
+            const std::string got = read_file(dir.file(layout.recording));
+            ASSERT_TRUE(got == NEW) << "round " << round << ": " << describe(got);
+        }
+        EXPECT_EQ(hidden_names(dir.path), std::vector<std::string>{});
+    }
+}
+
 // A run ended by a signal at any moment leaves the old recording, an empty
 // file or the new recording, nothing between, whether it replaces the file
 // or writes it in place (a file with a second hard link, which gets the same

@@ -460,6 +460,33 @@ void put_back_old(const ExportTarget& target, Slot& slot)
     slot.holds_old = false;
 }
 
+// Removes the name this run made for a new file, only while it still holds
+// that file: the name is first moved aside to a hidden one, which takes it
+// whole, and what it held is looked at there; a file another run put there
+// in between goes back under the name, unless a newer one came meanwhile.
+// Where the name cannot be moved aside (a rename that cannot refuse to
+// replace), it is removed as it was looked at.
+void remove_new_name(const ExportTarget& target, const Slot& slot)
+{
+    const int folder_fd = slot.folder_fd;
+    if (!name_is_file(folder_fd, target.last, slot.fd)) return;
+#ifdef RENAME_NOREPLACE
+    char aside[TEMPORARY_NAME_CAPACITY];
+    const char* last = target.last;
+    const bool moved = take_hidden_name(aside, nullptr, [folder_fd, last](const char* name) {
+        return renameat2(folder_fd, last, folder_fd, name, RENAME_NOREPLACE) == 0;
+    });
+    if (moved) {
+        if (name_is_file(folder_fd, aside, slot.fd) ||
+            renameat2(folder_fd, aside, folder_fd, last, RENAME_NOREPLACE) != 0)
+            unlinkat(folder_fd, aside, 0);
+        return;
+    }
+    if (errno == ENOENT) return;  // gone meanwhile
+#endif
+    unlinkat(folder_fd, target.last, 0);
+}
+
 // Puts back what the renames changed, as far as it is still this run's:
 // every old file under its name again, every new name removed, every
 // temporary file gone.
@@ -468,8 +495,7 @@ void undo_renames(const ExportTarget* targets, int count)
     for (int i = 0; i < count; ++i) {
         Slot& slot = slots[i];
         if (slot.holds_old) put_back_old(targets[i], slot);
-        if (slot.installed && name_is_file(slot.folder_fd, targets[i].last, slot.fd))
-            unlinkat(slot.folder_fd, targets[i].last, 0);
+        if (slot.installed) remove_new_name(targets[i], slot);
         slot.installed = false;
     }
     remove_temporaries();

@@ -254,12 +254,22 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
     return reserve_room(old_fd, text.size) ? ExportFault::None : failure(ExportFault::CantWrite, errno);
 }
 
+// The hidden name renamed onto a name that holds nothing, in one step, so
+// that the new file never has two names another run could take for a file
+// with a second link; where the system cannot refuse to replace by a rename,
+// a link refuses it (the hidden name then removed), and a file system with
+// neither takes the plain rename. EEXIST: a file is there.
 bool rename_onto_nothing(int folder_fd, const char* from, const char* to)
 {
 #ifdef RENAME_NOREPLACE
     if (renameat2(folder_fd, from, folder_fd, to, RENAME_NOREPLACE) == 0) return true;
     if (!unsupported(errno)) return false;
 #endif
+    if (linkat(folder_fd, from, folder_fd, to, 0) == 0) {
+        unlinkat(folder_fd, from, 0);
+        return true;
+    }
+    if (errno == EEXIST) return false;
     return renameat(folder_fd, from, folder_fd, to) == 0;
 }
 
@@ -365,9 +375,7 @@ Step link_in(const ExportTarget& target, Slot& slot)
         if (!link_unnamed(slot, target.last)) return errno == EEXIST ? Step::NameTaken : failed(fault_of(errno));
     } else if (!name_is_file(slot.folder_fd, slot.temporary, slot.fd)) {
         return failed(failure(ExportFault::TemporaryTaken, 0));
-    } else if (linkat(slot.folder_fd, slot.temporary, slot.folder_fd, target.last, 0) == 0) {
-        unlinkat(slot.folder_fd, slot.temporary, 0);
-    } else if (errno == EEXIST || !rename_onto_nothing(slot.folder_fd, slot.temporary, target.last)) {
+    } else if (!rename_onto_nothing(slot.folder_fd, slot.temporary, target.last)) {
         return errno == EEXIST ? Step::NameTaken : failed(fault_on_hidden_name(slot, errno));
     }
     slot.named = 0;

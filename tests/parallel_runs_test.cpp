@@ -255,7 +255,7 @@ TEST(ParallelRuns, TwentyRunsAtOnceAllSucceed)
         }
 }
 
-// A run held back just before it links its new files in (by hidden names)
+// A run held back just before it renames its new files in (by hidden names)
 // while a second run makes the same files whole: the first then finds
 // files where there were none, replaces them, and is the last to finish:
 // its files stay.
@@ -265,7 +265,7 @@ TEST(ParallelRuns, TwoRunsMakingOneNewFileBothSucceedTheLastWins)
     TempDir dir;
     TempDir logs;
     exports().inputs_into(dir.path);
-    const pid_t first = start(dir.path, traced("linkat:delay_enter=3000000:when=1", export_args("a.s0")),
+    const pid_t first = start(dir.path, traced("renameat2:delay_enter=3000000:when=1", export_args("a.s0")),
                               {"QUORIN_INSPECT_NAMED_TEMPORARIES=1"}, logs.file("first"));
     held_run(dir.path, ".quorin-inspect.", 2);
     const RunResult second = inspect(dir.path, {"--svf", "o.svf", "--xsvf", "o.xsvf", "--vcd", "o.vcd", "b.s0"});
@@ -278,10 +278,10 @@ TEST(ParallelRuns, TwoRunsMakingOneNewFileBothSucceedTheLastWins)
 }
 
 // A run held back just after its first replacement (an exchange of names,
-// or a second link and a rename) and sent SIGTERM there, while a second run
-// replaces every file and exits 0. The first then replaces the other two,
-// sees the signal and undoes what it did: only what is still its own. The
-// second run's files stay, all three.
+// a second link and a rename, or a new file's rename onto nothing) and sent
+// SIGTERM there, while a second run replaces every file and exits 0. The
+// first then replaces the other two, sees the signal and undoes what it did:
+// only what is still its own. The second run's files stay, all three.
 TEST(ParallelRuns, AnInterruptedRunUndoesOnlyWhatIsStillItsOwn)
 {
     if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
@@ -290,17 +290,19 @@ TEST(ParallelRuns, AnInterruptedRunUndoesOnlyWhatIsStillItsOwn)
         const char* inject;
         bool named;
         int hidden;  // the last hidden name made before the call the run is held back in
+        bool old;    // old files there before the runs
     };
     const Case cases[] = {
-        {"an exchange of names", "renameat2:delay_exit=3000000:when=1", false, 0},
-        {"a second link and a rename", "renameat:delay_exit=3000000:when=1", true, 3},
+        {"an exchange of names", "renameat2:delay_exit=3000000:when=1", false, 0, true},
+        {"a second link and a rename", "renameat:delay_exit=3000000:when=1", true, 3, true},
+        {"a new file renamed onto nothing", "renameat2:delay_exit=3000000:when=1", true, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         TempDir dir;
         TempDir logs;
         exports().inputs_into(dir.path);
-        write_old_files(dir.path);
+        if (c.old) write_old_files(dir.path);
         std::vector<std::string> env;
         if (c.named) env.push_back("QUORIN_INSPECT_NAMED_TEMPORARIES=1");
         const pid_t first = start(dir.path, traced(c.inject, export_args("a.s0")), env, logs.file("first"));

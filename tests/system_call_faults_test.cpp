@@ -176,7 +176,8 @@ const char* const IO_ERROR_SVF = "ERROR: can't write output file o.svf: Input/ou
 // faults that end a run with every file as it was. Where the exchange of
 // two names is missing, the old file is kept by a second link; where links
 // are missing too, by nothing, and the plain rename comes last; a new name
-// is made by a rename that replaces nothing, else by a plain one. glibc
+// is made by a rename that replaces nothing, else by a link, else by a
+// plain rename. glibc
 // hands a kernel's ENOSYS for renameat2 with a flag on as EINVAL; linkat's
 // comes as it is.
 const std::vector<FaultCase> INSPECT_CASES = {

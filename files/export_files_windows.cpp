@@ -13,6 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "file_identity.h"
 #include "temporary_name.h"
 #include "write_all.h"
 
@@ -40,6 +41,7 @@ struct Slot {
     bool has_kept;       // `kept` names the old file
     bool replaced;       // the new file is under the target's name
     bool deferred;       // replaced last, as nothing could undo it (no second link)
+    FileId made;         // Replace: the new file, to know it again under the target's name
 };
 Slot slots[MAX_OUTPUTS];
 
@@ -147,6 +149,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
     });
     if (!made) return failure(errno == EACCES ? ExportFault::PermissionDenied : ExportFault::CantWrite, errno);
     slot.live = true;
+    slot.made = descriptor_id(slot.fd);
     const bool written = write_all(slot.fd, text.bytes, text.size);
     const int write_error = errno;
     const bool flushed = written && _commit(slot.fd) == 0;
@@ -186,16 +189,18 @@ ExportFault replace_file(const ExportTarget& target, Slot& slot)
     return ExportFault::None;
 }
 
-// Every replaced file put back: the old one moved back from its second
+// Every replaced file put back, while the name still holds this run's new
+// file (another run's since stays): the old one moved back from its second
 // link, a new name removed.
 void undo_replacements(const ExportTarget* targets, int count)
 {
     for (int i = 0; i < count; ++i) {
         Slot& slot = slots[i];
         if (!slot.replaced) continue;
+        slot.replaced = false;
+        if (!same_file(file_id(targets[i].path), slot.made)) continue;
         if (slot.has_kept && move_onto(slot.kept, targets[i].path)) slot.has_kept = false;
         if (!slot.existed) DeleteFileA(targets[i].path);
-        slot.replaced = false;
     }
 }
 
@@ -238,7 +243,7 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
 {
     fault_error = 0;
     pending = 0;
-    for (Slot& slot : slots) slot = Slot{-1, nullptr, nullptr, false, false, false, false, false};
+    for (Slot& slot : slots) slot = Slot{-1, nullptr, nullptr, false, false, false, false, false, FileId{}};
     catch_signals();
     ExportFault fault = ExportFault::None;
     // In place first, so that nothing is replaced when one cannot be opened.

@@ -4,8 +4,9 @@
 // go when the run ends however it ends; a file under a run's hidden name
 // that no one holds is a dead run's, and the next run in that folder removes
 // it. Nothing is decided by process ID, so runs in other PID namespaces
-// (containers sharing a folder) and, where the file system passes locks on
-// (NFS with its lock manager), on other hosts are safe. POSIX only.
+// (containers sharing a folder) are safe, and so are runs on other hosts
+// where the file system passes locks between them (NFS with its lock
+// manager). POSIX only.
 #pragma once
 
 #include <sys/types.h>

@@ -200,8 +200,13 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
 
     // The whole text is made before any of it is written, so that it can be
     // put in place in one step.
-    if (!write_output(output, text->chars.data(), text->chars.size()))
-        return fail_naming(end, "ERROR: can't write output file %s\n", output_name);
+    switch (write_output(output, text->chars.data(), text->chars.size())) {
+    case OutputWrite::Written: break;
+    case OutputWrite::Failed: return fail_naming(end, "ERROR: can't write output file %s\n", output_name);
+    case OutputWrite::Taken:
+        return fail_naming(end, "ERROR: can't write output file %s: another process removed its temporary file\n",
+                           output_name);
+    }
     std::fclose(input);
     std::free(text);
     std::free(output_name);

@@ -17,6 +17,8 @@ enum class ExportFault {
     NoReader,          // a FIFO that nobody reads
     PermissionDenied,  // the file, or the folder of a new one, that the user may not write
     DeviceName,        // on Windows, a port's or the console's name (COM1, aux.svf): never opened
+    TemporaryTaken,    // another process removed or replaced the run's temporary file before it was put in place
+    CopyOnWrite,       // to be written in place, on a file system where an overwrite may need new blocks
     CantWrite,
 };
 

@@ -8,6 +8,7 @@
 
 #include "windows_names.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -51,6 +52,12 @@ FileId descriptor_id(int fd)
 {
     struct stat info;
     return fstat(fd, &info) == 0 ? stat_id(info) : FileId{};
+}
+
+bool name_is_file(int folder_fd, const char* name, int fd)
+{
+    struct stat there;
+    return fstatat(folder_fd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && same_file(stat_id(there), descriptor_id(fd));
 }
 
 #endif

@@ -33,4 +33,10 @@ FileId handle_id(void* handle);
 #else
 // The file a stat call described.
 FileId stat_id(const struct stat& info);
+
+// True when `name` in the folder open as `folder_fd`, not followed if it is
+// a link, is the file open as `fd`: the test a run makes before it renames,
+// links or puts back a name, so that it never takes another's file for its
+// own.
+bool name_is_file(int folder_fd, const char* name, int fd);
 #endif

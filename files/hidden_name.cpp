@@ -1,13 +1,13 @@
 #include "hidden_name.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>  // renameat
 
+#include "dead_runs.h"
+#include "file_identity.h"
 #include "run_signals.h"
 #include "temporary_name.h"
 
@@ -36,19 +36,12 @@ void catch_signals()
     catch_run_signals(on_signal);
 }
 
-void block_signals(bool block)
-{
-    const sigset_t set = run_signal_set();
-    const int saved = errno;
-    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-    errno = saved;
-}
-
 // Finds a free hidden name for `make` (which creates or links a file under
 // it, false with errno when it cannot) and records it for the handler.
 bool take_name(int folder_fd, bool (*make)(int folder_fd, const char* name, int& fd), int& fd)
 {
-    block_signals(true);
+    sigset_t saved;
+    hold_run_signals(saved);
     catch_signals();
     const bool made = take_temporary_name(hidden, QUORIN_TEMPORARY_PREFIX, static_cast<long>(getpid()),
                                           [&](const char* name) { return make(folder_fd, name, fd); });
@@ -56,7 +49,7 @@ bool take_name(int folder_fd, bool (*make)(int folder_fd, const char* name, int&
         hidden_folder = folder_fd;
         named = 1;
     }
-    block_signals(false);
+    restore_run_signals(saved);
     return made;
 }
 
@@ -68,7 +61,7 @@ int create_hidden_file(int folder_fd)
     take_name(
         folder_fd,
         [](int folder, const char* name, int& made) {
-            made = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            made = create_live_file(folder, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
             return made != -1;
         },
         fd);
@@ -83,25 +76,25 @@ bool link_hidden_name(int folder_fd, int fd)
         fd);
 }
 
-bool rename_hidden_name(int fd, const char* last)
+HiddenRename rename_hidden_name(int fd, const char* last)
 {
-    block_signals(true);
-    struct stat mine;
-    struct stat there;
-    const bool ours = named != 0 && fstat(fd, &mine) == 0 &&
-                      fstatat(hidden_folder, hidden, &there, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == there.st_dev &&
-                      mine.st_ino == there.st_ino;
+    sigset_t saved;
+    hold_run_signals(saved);
+    const bool ours = named != 0 && name_is_file(hidden_folder, hidden, fd);
     const bool renamed = ours && renameat(hidden_folder, hidden, hidden_folder, last) == 0;
-    if (ours && !renamed) unlinkat(hidden_folder, hidden, 0);
+    // A rename that failed because the name went meanwhile is a taking too.
+    const bool taken = !ours || (!renamed && !name_is_file(hidden_folder, hidden, fd));
+    if (ours && !renamed && !taken) unlinkat(hidden_folder, hidden, 0);
     named = 0;
-    block_signals(false);
-    return renamed;
+    restore_run_signals(saved);
+    return renamed ? HiddenRename::Renamed : taken ? HiddenRename::Taken : HiddenRename::Failed;
 }
 
 void remove_hidden_name()
 {
-    block_signals(true);
+    sigset_t saved;
+    hold_run_signals(saved);
     if (named != 0) unlinkat(hidden_folder, hidden, 0);
     named = 0;
-    block_signals(false);
+    restore_run_signals(saved);
 }

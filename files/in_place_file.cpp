@@ -1,6 +1,7 @@
 #include "in_place_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_lock.h"
 #include "write_all.h"
 
 bool rename_would_lose(const char* folder, int folder_fd, const char* last, const struct stat& old)
@@ -75,8 +77,16 @@ bool reserve_room(int fd, std::size_t size)
     return true;
 }
 
+// Runs that write one file in place at once take turns, so that the file
+// ends as one run's whole text: each holds an exclusive lock on it for its
+// write, waiting up to 10 s for another's.
 bool write_in_place(int fd, const char* bytes, std::size_t size)
 {
-    return lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes, size) &&
-           ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+    const bool turn = lock_file(fd, LOCK_EX, 10000);
+    const bool written = lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, bytes, size) &&
+                         ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+    const int error = errno;
+    if (turn) flock(fd, LOCK_UN);
+    errno = error;
+    return written;
 }

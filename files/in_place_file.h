@@ -33,5 +33,7 @@ bool same_extended_attributes(int old_fd, int new_fd);
 // errno set.
 bool reserve_room(int fd, std::size_t size);
 
-// The text over the file from its start, the file cut there and flushed.
+// The text over the file from its start, the file cut there and flushed,
+// in turn with other runs that write the same file in place at once (an
+// exclusive lock on it while it is written).
 bool write_in_place(int fd, const char* bytes, std::size_t size);

@@ -2,20 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include "file_identity.h"
-#include "write_all.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-
-#include "windows_names.h"
-#else
 #include <unistd.h>
 
+#include "file_identity.h"
 #include "replace_file.h"
-#endif
+#include "run_signals.h"
+#include "write_all.h"
 
 namespace {
 
@@ -23,60 +15,23 @@ namespace {
 // symbolic links alike come to one file.
 bool is_the_input(int fd, std::FILE* input)
 {
-#ifdef _WIN32
-    return input != nullptr && same_file(descriptor_id(fd), descriptor_id(_fileno(input)));
-#else
     return input != nullptr && same_file(descriptor_id(fd), descriptor_id(fileno(input)));
-#endif
 }
-
-} // namespace
-
-#ifdef _WIN32
-
-OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
-{
-    output = OutputFile{};
-    // Opening a port (aux.s0) waits on it; NUL is written as /dev/null is.
-    if (windows_device(name) == WindowsDevice::Other) return OutputOpen::CantOpen;
-    const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd == -1) return OutputOpen::CantOpen;
-    if (is_the_input(fd, input)) {
-        _close(fd);
-        return OutputOpen::IsTheInput;
-    }
-    // Only a file on disk has a length to cut; a console or a pipe is
-    // written as it is.
-    const bool regular = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) == FILE_TYPE_DISK;
-    if (regular && _chsize(fd, 0) != 0) {
-        _close(fd);
-        return OutputOpen::CantOpen;
-    }
-    output = OutputFile{name, fd, regular};
-    return OutputOpen::Opened;
-}
-
-bool write_output(OutputFile& output, const char* text, std::size_t size)
-{
-    const bool written = write_all(output.fd, text, size) && (!output.regular || _commit(output.fd) == 0);
-    if (!written && output.regular) _chsize(output.fd, 0);
-    const bool closed = _close(output.fd) == 0;
-    output.fd = -1;
-    return written && closed;
-}
-
-#else
-
-namespace {
 
 // Written from its start, which is where a file just emptied is; flushed,
-// so that a fault the disk reports late still leaves the file empty.
+// so that a fault the disk reports late still leaves the file empty. Part
+// of a recording could pass for all of it: a signal that would end the run
+// waits until the file is whole or empty again. A device or FIFO is written
+// as it comes, so that a signal still ends a write that waits on a reader.
 bool write_in_place(const OutputFile& output, const char* text, std::size_t size)
 {
     if (!output.regular) return write_all(output.fd, text, size);
-    // Part of a recording could pass for all of it.
+    sigset_t saved;
+    hold_run_signals(saved);
     const bool written = write_all(output.fd, text, size) && fsync(output.fd) == 0;
-    if (!written && ftruncate(output.fd, 0) != 0) return false;
+    const bool emptied = written || ftruncate(output.fd, 0) == 0;
+    (void)emptied;  // nothing more to do for a file that will not empty
+    restore_run_signals(saved);
     return written;
 }
 
@@ -103,7 +58,7 @@ OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output)
     return OutputOpen::Opened;
 }
 
-bool write_output(OutputFile& output, const char* text, std::size_t size)
+OutputWrite write_output(OutputFile& output, const char* text, std::size_t size)
 {
     const Replacement replacement =
         output.regular ? replace_file(output.name, output.fd, text, size) : Replacement::InPlace;
@@ -111,7 +66,6 @@ bool write_output(OutputFile& output, const char* text, std::size_t size)
                          (replacement == Replacement::InPlace && write_in_place(output, text, size));
     const bool closed = close(output.fd) == 0;
     output.fd = -1;
-    return written && closed;
+    if (replacement == Replacement::Taken) return OutputWrite::Taken;
+    return written && closed ? OutputWrite::Written : OutputWrite::Failed;
 }
-
-#endif

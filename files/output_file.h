@@ -8,7 +8,9 @@
 // empty, or the whole recording, whatever runs at the same time and however
 // a run ends. On POSIX systems the recording replaces the file by a rename
 // (replace_file.h); where that could not keep what the file is, and on
-// Windows, the file is written in place, in one go from the text in memory.
+// Windows, the file is written in place, in one go from the text in memory,
+// with the signals that end a run held back until it is whole or emptied
+// again.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,13 @@ struct OutputFile {
 // device or FIFO.
 OutputOpen open_output(const char* name, std::FILE* input, OutputFile& output);
 
+enum class OutputWrite {
+    Written,  // on the disk, the folder's name for it included
+    Failed,
+    Taken,    // another process removed the temporary file before it was put in place
+};
+
 // `size` bytes of `text` as the output's whole contents; the output is
-// closed. False when they could not all be written: a file is then left
-// empty, and a device or FIFO keeps what it was given.
-bool write_output(OutputFile& output, const char* text, std::size_t size);
+// closed. Failed or Taken when they could not all be put there: a file is
+// then left empty, and a device or FIFO keeps what it was given.
+OutputWrite write_output(OutputFile& output, const char* text, std::size_t size);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "dead_runs.h"
+#include "folder.h"
 #include "hidden_name.h"
 #include "in_place_file.h"
 #include "link_target.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-#ifdef O_PATH
-// Enough to make files in a folder that may not be listed.
-constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-
 struct Temporary {
     int fd;
     bool named;
@@ -31,13 +25,17 @@ struct Temporary {
 
 // Unnamed where the system and the file system allow it, so that nothing
 // is left if the run is killed before the rename; else under a hidden name.
+// Held as live either way before it has a name.
 Temporary make_temporary(int folder_fd)
 {
 #ifdef O_TMPFILE
     // Without /proc the unnamed file could not be given a name.
     if (!named_temporaries_only() && access("/proc/self/fd", X_OK) == 0) {
         const int fd = openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd != -1) return Temporary{fd, false};
+        if (fd != -1) {
+            hold_as_live(fd, true);
+            return Temporary{fd, false};
+        }
     }
 #endif
     return Temporary{create_hidden_file(folder_fd), true};
@@ -57,6 +55,21 @@ bool take_attributes(int new_fd, const struct stat& old, int old_fd)
            same_extended_attributes(old_fd, new_fd);
 }
 
+// The flushed temporary, named, renamed onto `last` and the folder flushed
+// after it. A folder that fails its flush leaves the new file there emptied,
+// as every failure leaves the output.
+Replacement put_in_place(int folder_fd, int fd, const char* last)
+{
+    switch (rename_hidden_name(fd, last)) {
+    case HiddenRename::Renamed: break;
+    case HiddenRename::Failed: return Replacement::InPlace;
+    case HiddenRename::Taken: return Replacement::Taken;
+    }
+    if (flush_folder(folder_fd, fd)) return Replacement::Replaced;
+    if (ftruncate(fd, 0) == 0) fsync(fd);
+    return Replacement::Failed;
+}
+
 Replacement replace_in(int folder_fd, const char* last, int fd, const char* text, std::size_t size)
 {
     struct stat old;
@@ -73,9 +86,8 @@ Replacement replace_in(int folder_fd, const char* last, int fd, const char* text
     if (take_attributes(temporary.fd, old, fd)) {
         if (!write_all(temporary.fd, text, size) || fsync(temporary.fd) != 0)
             result = Replacement::Failed;
-        else if ((temporary.named || link_hidden_name(folder_fd, temporary.fd)) &&
-                 rename_hidden_name(temporary.fd, last))
-            result = Replacement::Replaced;
+        else if (temporary.named || link_hidden_name(folder_fd, temporary.fd))
+            result = put_in_place(folder_fd, temporary.fd, last);
     }
     remove_hidden_name();
     close(temporary.fd);
@@ -105,12 +117,12 @@ Replacement replace_file(const char* name, int fd, const char* text, std::size_t
     const std::size_t folder = folder_length(path);
     int folder_fd = -1;
     if (folder == 0) {
-        folder_fd = open(".", FOLDER_FLAGS);
+        folder_fd = open_folder(".");
     } else {
         // The folder part alone, its last '/' kept: "/" stays a name.
         const char kept = path[folder];
         path[folder] = '\0';
-        folder_fd = open(path, FOLDER_FLAGS);
+        folder_fd = open_folder(path);
         path[folder] = kept;
     }
     Replacement result = Replacement::InPlace;

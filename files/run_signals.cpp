@@ -1,8 +1,11 @@
 #include "run_signals.h"
 
+#include <cerrno>
+
 namespace {
 
-constexpr int RUN_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// SIGQUIT too: Ctrl-\ would otherwise end a run in the middle of a write.
+constexpr int RUN_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 } // namespace
 
@@ -32,4 +35,19 @@ bool run_signal_pending()
     for (int number : RUN_SIGNALS)
         if (sigismember(&pending, number) == 1) return true;
     return false;
+}
+
+void hold_run_signals(sigset_t& saved)
+{
+    const int error = errno;
+    const sigset_t set = run_signal_set();
+    sigprocmask(SIG_BLOCK, &set, &saved);
+    errno = error;
+}
+
+void restore_run_signals(const sigset_t& saved)
+{
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    errno = error;
 }

@@ -220,6 +220,11 @@ bool export_failed(const Export& file, ExportFault fault, int error, Ending& end
     case ExportFault::NoReader: reason = "a FIFO with no reader"; break;
     case ExportFault::PermissionDenied: reason = reason != nullptr ? reason : "Permission denied"; break;
     case ExportFault::DeviceName: reason = "a device name on Windows, not a file"; break;
+    case ExportFault::TemporaryTaken: reason = "another process removed its temporary file"; break;
+    case ExportFault::CopyOnWrite:
+        reason = "it must be written in place, and on a copy-on-write file system a full disk could leave it part "
+                 "written";
+        break;
     case ExportFault::CantWrite:
     case ExportFault::None: break;
     }

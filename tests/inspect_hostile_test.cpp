@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -684,8 +685,8 @@ TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
         bool ignored;
     };
     const Case cases[] = {{SIGTERM, true, false}, {SIGINT, true, false}, {SIGHUP, true, false},
-                          {SIGKILL, false, false}, {SIGHUP, true, true},  {SIGINT, false, true},
-                          {SIGTERM, true, true}};
+                          {SIGQUIT, true, false}, {SIGKILL, false, false}, {SIGHUP, true, true},
+                          {SIGINT, false, true},  {SIGTERM, true, true},  {SIGQUIT, false, true}};
     for (const auto& [signal_number, named, ignored] : cases) {
         SCOPED_TRACE(std::string(strsignal(signal_number)) + (ignored ? ", ignored" : ""));
         Recorded recorded(TWO_WORDS, "20000");
@@ -699,7 +700,9 @@ TEST(InspectHostile, AnInterruptedRunLeavesNoTemporaryFile)
             sigset_t all;
             sigfillset(&all);
             sigprocmask(SIG_UNBLOCK, &all, nullptr);
-            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
+            const rlimit no_core{0, 0};  // SIGQUIT ends a run with a core dump
+            setrlimit(RLIMIT_CORE, &no_core);
             if (ignored) signal(signal_number, SIG_IGN);
             if (named) setenv("QUORIN_INSPECT_NAMED_TEMPORARIES", "1", 1);
             const int null = open("/dev/null", O_WRONLY);
@@ -928,6 +931,7 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
     };
     const Case cases[] = {{"error=EIO:when=2", 0, false},
                           {"delay_enter=3000000:when=2", SIGTERM, false},
+                          {"delay_enter=3000000:when=2", SIGQUIT, false},
                           {"delay_enter=3000000:when=2", SIGKILL, false},
                           {"error=EIO:when=2", 0, true}};
     const char* const kinds[] = {"svf", "xsvf", "vcd"};
@@ -944,7 +948,9 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
             sigset_t all;
             sigfillset(&all);
             sigprocmask(SIG_UNBLOCK, &all, nullptr);
-            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
+            const rlimit no_core{0, 0};  // SIGQUIT ends a run with a core dump
+            setrlimit(RLIMIT_CORE, &no_core);
             // In a sanitized build: LeakSanitizer cannot work under ptrace.
             const char* asan = std::getenv("ASAN_OPTIONS");
             setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
@@ -998,8 +1004,8 @@ TEST(InspectHostile, FilesAreReplacedAllOrNone)
 }
 
 // What runs that died left (SIGKILL, a power cut) is removed by the next run
-// that writes into the folder; a name of a run still running, or one that
-// only looks like a run's, stays.
+// that writes into the folder; a file a run still holds, whatever its
+// number, or one that only looks like a run's, stays.
 TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
 {
     Recorded recorded(TWO_WORDS, "20000");
@@ -1011,7 +1017,9 @@ TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
     const std::string gone = ".quorin-inspect." + std::to_string(dead);
     const auto names =
         dead_run_names(".quorin-inspect.", ".quorin.", std::to_string(dead), std::to_string(getpid()));
-    for (const auto& [name, stays] : names) write_file(dir + "/" + name, "left\n");
+    for (const LeftName& left : names) write_file(dir + "/" + left.name, "left\n");
+    const std::vector<int> held = hold_names(dir, names);
+    ASSERT_EQ(held.size(), 2u);
     // Only files: a folder or a link under a dead run's name is not one it made.
     fs::create_directory(dir + "/" + gone + ".1");
     fs::create_symlink("prog.s0", dir + "/" + gone + ".2");
@@ -1021,8 +1029,9 @@ TEST(InspectHostile, TheNextRunRemovesWhatDeadRunsLeft)
                                             "echo $$ > pid; echo left > .quorin-inspect.$$.0; exec \"$0\" --svf "
                                             "out.svf prog.s0",
                                             QUORIN_INSPECT_BINARY});
+    let_go(held);
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const auto& [name, stays] : names) EXPECT_EQ(file_exists(dir + "/" + name), stays) << name;
+    for (const LeftName& left : names) EXPECT_EQ(file_exists(dir + "/" + left.name), left.kept) << left.name;
     std::string own = read_file(dir + "/pid");
     ASSERT_FALSE(own.empty());
     own.pop_back();

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -72,8 +73,10 @@ pid_t start_quorin(const std::string& dir, bool named, bool ignore_sigpipe = fal
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(number, SIG_DFL);
         if (ignore_sigpipe) signal(SIGPIPE, SIG_IGN);
+        const rlimit no_core{0, 0};  // SIGQUIT ends a run with a core dump
+        setrlimit(RLIMIT_CORE, &no_core);
         if (named)
             setenv("QUORIN_NAMED_TEMPORARIES", "1", 1);
         else
@@ -214,20 +217,53 @@ TEST(OutputRace, TwoRunsAtOnceLeaveOneWholeRecording)
     }
 }
 
-// A run ended by a signal at any moment leaves the old recording, an empty
-// file or the new recording, nothing between. A signal it catches leaves no
-// temporary file; SIGKILL may leave a hidden one, and the next run in that
-// folder removes it. Every moment is tried, the same each time: right after
-// each of the run's system calls in turn, the one kind of moment at which
-// what the run has done changes.
-TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
+// Twenty runs at once, as make -j with a rule of many targets that are not
+// grouped starts them: every run exits 0 and the file ends whole.
+TEST(OutputRace, TwentyRunsAtOnceAllSucceed)
 {
-    const std::pair<int, bool> cases[] = {{SIGKILL, false}, {SIGKILL, true}, {SIGTERM, false}, {SIGTERM, true},
-                                          {SIGINT, true},   {SIGHUP, true}};
-    for (const auto& [signal_number, named] : cases) {
-        SCOPED_TRACE(std::string(strsignal(signal_number)) + (named ? ", hidden temporaries" : ""));
+    for (const Layout& layout : LAYOUTS) {
+        SCOPED_TRACE(layout.title);
         TempDir dir;
         write_file(dir.file("prog.stk"), BLINK);
+        layout.setup(dir);
+        for (int round = 0; round < 5; ++round) {
+            std::vector<pid_t> runs;
+            for (int i = 0; i < 20; ++i) runs.push_back(start_quorin(dir.path, layout.named));
+            for (const pid_t run : runs) EXPECT_TRUE(exited_with(wait_within(run, 20), 0));
+            const std::string got = read_file(dir.file(layout.recording));
+            ASSERT_TRUE(got == NEW) << "round " << round << ": " << describe(got);
+        }
+        EXPECT_EQ(hidden_names(dir.path), std::vector<std::string>{});
+    }
+}
+
+// A run ended by a signal at any moment leaves the old recording, an empty
+// file or the new recording, nothing between, whether it replaces the file
+// or writes it in place (a file with a second hard link, which gets the same
+// bytes). A signal it catches leaves no temporary file; SIGKILL may leave a
+// hidden one, and the next run in that folder removes it. Every moment is
+// tried, the same each time: right after each of the run's system calls in
+// turn, the one kind of moment at which what the run has done changes.
+TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
+{
+    struct Case {
+        int signal_number;
+        bool named;
+        bool linked;
+    };
+    const Case cases[] = {{SIGKILL, false, false}, {SIGKILL, true, false}, {SIGTERM, false, false},
+                          {SIGTERM, true, false},  {SIGINT, true, false},  {SIGHUP, true, false},
+                          {SIGQUIT, true, false},  {SIGQUIT, false, false}, {SIGTERM, false, true},
+                          {SIGINT, false, true},   {SIGHUP, false, true},  {SIGQUIT, false, true}};
+    for (const auto& [signal_number, named, linked] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + (named ? ", hidden temporaries" : "") +
+                     (linked ? ", written in place" : ""));
+        TempDir dir;
+        write_file(dir.file("prog.stk"), BLINK);
+        if (linked) {
+            write_file(dir.file("prog.s0"), OLD);
+            fs::create_hard_link(dir.file("prog.s0"), dir.file("other.s0"));
+        }
         int left_empty = 0;
         int round = 0;
         for (bool sent = true; sent; ++round) {
@@ -239,6 +275,7 @@ TEST(OutputRace, ARunEndedAtAnyMomentLeavesAWholeFile)
                 << status;
             const std::string got = read_file(dir.file("prog.s0"));
             ASSERT_TRUE(got == OLD || got.empty() || got == NEW) << "round " << round << ": " << describe(got);
+            if (linked) ASSERT_TRUE(fs::equivalent(dir.file("prog.s0"), dir.file("other.s0")));
             left_empty += got.empty();
             if (signal_number != SIGKILL) ASSERT_EQ(hidden_names(dir.path), std::vector<std::string>{});
         }
@@ -254,8 +291,8 @@ bool links_to(const std::string& link, const std::string& target)
     return fs::is_symlink(fs::symlink_status(link)) && fs::read_symlink(link) == target;
 }
 
-// A run removes the hidden names of runs no longer running from the folder
-// it writes in (the folder of the file a link names), and no other name.
+// A run removes the hidden files that no run holds from the folder it
+// writes in (the folder of the file a link names), and no other name.
 TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
 {
     const pid_t gone = fork();
@@ -269,7 +306,9 @@ TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
     write_file(dir.file("prog.stk"), BLINK);
     fs::create_directory(dir.file("out"));
     fs::create_symlink("out/real.s0", dir.file("prog.s0"));
-    for (const auto& [name, kept] : names) write_file(dir.file("out/" + name), "left\n");
+    for (const LeftName& left : names) write_file(dir.file("out/" + left.name), "left\n");
+    const std::vector<int> held = hold_names(dir.file("out"), names);
+    ASSERT_EQ(held.size(), 2u);
     // Only files: a folder or a link under a dead run's name is not one it made.
     fs::create_directory(dir.file("out/.quorin." + dead + ".1"));
     fs::create_symlink("real.s0", dir.file("out/.quorin." + dead + ".2"));
@@ -277,9 +316,10 @@ TEST(OutputRace, HiddenNamesOfDeadRunsAreRemoved)
     // earlier process's of that ID, and is removed too.
     const RunResult run = run_program(
         dir.path, {"sh", "-c", "echo $$ > pid; echo left > out/.quorin.$$.0; exec \"$0\" prog 2000", QUORIN_BINARY});
+    let_go(held);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_file(dir.file("out/real.s0")), NEW);
-    for (const auto& [name, kept] : names) EXPECT_EQ(file_exists(dir.file("out/" + name)), kept) << name;
+    for (const LeftName& left : names) EXPECT_EQ(file_exists(dir.file("out/" + left.name)), left.kept) << left.name;
     EXPECT_TRUE(fs::is_directory(dir.file("out/.quorin." + dead + ".1")));
     EXPECT_TRUE(links_to(dir.file("out/.quorin." + dead + ".2"), "real.s0"));
     std::string own = read_file(dir.file("pid"));

@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,7 @@ enum class After {
     Emptied,   // the old file, empty
     Replaced,  // the new text, in a new file where there was one
     InPlace,   // the new text, in the old file
+    NewEmpty,  // a new file where there was one, empty
 };
 
 struct FaultCase {
@@ -121,8 +124,10 @@ void expect_after(const std::string& dir, const std::vector<Output>& outputs, Be
         const std::string in_old_file = after == After::Emptied   ? "nothing"
                                         : after == After::InPlace ? "the new text"
                                                                   : "the old text";
-        EXPECT_EQ(text_of(read_file(path), output), after == After::Replaced ? "the new text" : in_old_file);
-        EXPECT_EQ(now.st_ino == output.old.st_ino, after != After::Replaced) << "the old file under the name";
+        const std::string in_new_file = after == After::NewEmpty ? "nothing" : "the new text";
+        const bool replaced = after == After::Replaced || after == After::NewEmpty;
+        EXPECT_EQ(text_of(read_file(path), output), replaced ? in_new_file : in_old_file);
+        EXPECT_EQ(now.st_ino == output.old.st_ino, !replaced) << "the old file under the name";
         EXPECT_EQ(now.st_uid, output.old.st_uid);
         EXPECT_EQ(now.st_gid, output.old.st_gid);
         EXPECT_EQ(now.st_mode & 07777, output.old.st_mode & 07777);
@@ -171,7 +176,8 @@ const char* const IO_ERROR_SVF = "ERROR: can't write output file o.svf: Input/ou
 // faults that end a run with every file as it was. Where the exchange of
 // two names is missing, the old file is kept by a second link; where links
 // are missing too, by nothing, and the plain rename comes last; a new name
-// is made by a rename that replaces nothing, else by a plain one. glibc
+// is made by a rename that replaces nothing, else by a link, else by a
+// plain rename. glibc
 // hands a kernel's ENOSYS for renameat2 with a flag on as EINVAL; linkat's
 // comes as it is.
 const std::vector<FaultCase> INSPECT_CASES = {
@@ -205,6 +211,14 @@ const std::vector<FaultCase> INSPECT_CASES = {
      IO_ERROR_SVF, After::Old},
     {"a flush of a new file that fails", {"fsync:error=EIO"}, false, Before::Files, 1, IO_ERROR_SVF, After::Old},
     {"a flush of a new named file that fails", {"fsync:error=EIO"}, true, Before::None, 1, IO_ERROR_SVF, After::Old},
+    // The files flushed, then renamed, then their folder flushed: a folder
+    // that fails its flush undoes every rename.
+    {"a flush of the folder that fails", {"fsync:error=EIO:when=4"}, false, Before::Files, 1, IO_ERROR_SVF,
+     After::Old},
+    {"a flush of the folder of new files that fails", {"fsync:error=EIO:when=4"}, false, Before::None, 1,
+     IO_ERROR_SVF, After::Old},
+    {"a flush of the folder that fails, by hidden temporaries", {"fsync:error=EIO:when=4"}, true, Before::FirstOnly,
+     1, IO_ERROR_SVF, After::Old},
     {"in place, a file system that reserves nothing (EOPNOTSUPP)", {"fallocate:error=EOPNOTSUPP"}, false,
      Before::Linked, 0, "", After::InPlace},
     {"in place, no fallocate (ENOSYS)", {"fallocate:error=ENOSYS"}, false, Before::Linked, 0, "", After::InPlace},
@@ -229,6 +243,12 @@ const std::vector<FaultCase> QUORIN_CASES = {
      "ERROR: can't write output file prog.s0\n", After::Emptied},
     {"a flush in place that fails", {"fsync:error=EIO"}, false, Before::Linked, 1,
      "ERROR: can't write output file prog.s0\n", After::Emptied},
+    // The recording flushed, renamed, then its folder flushed: after a failed
+    // flush of the folder the new file under the name is emptied.
+    {"a flush of the folder that fails", {"fsync:error=EIO:when=2"}, false, Before::Files, 1,
+     "ERROR: can't write output file prog.s0\n", After::NewEmpty},
+    {"a flush of the folder that fails, by a hidden temporary", {"fsync:error=EIO:when=2"}, true, Before::Files, 1,
+     "ERROR: can't write output file prog.s0\n", After::NewEmpty},
     {"a rename that fails: in place", {"renameat:error=EIO"}, false, Before::Files, 0, "", After::InPlace},
     {"no name for the unnamed file: in place", {"linkat:error=EPERM"}, false, Before::Files, 0, "", After::InPlace},
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
@@ -261,6 +281,96 @@ TEST(SystemCallFaults, QuorinOutput)
                           {{"prog.stk", TWO_WORDS}},
                           {{"prog.s0", read_file(reference.dir.file("prog.s0"))}}};
     run_cases(program, QUORIN_CASES);
+}
+
+// The order that makes a file outlast a power cut, as the system calls show
+// it: every new file flushed before any name is given to it, and the folder
+// flushed after the last rename or link, for both programs, new files and
+// old, unnamed temporaries and hidden ones.
+struct Call {
+    std::string name;         // the system call
+    std::string destination;  // a rename's or link's last name
+    std::string fd_path;      // fsync: what its descriptor is open on
+};
+
+std::vector<Call> calls_in(const std::string& trace)
+{
+    std::vector<Call> calls;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "PID  name(...": the process ID padded to its column.
+        const std::size_t open = line.find('(');
+        const std::size_t space = open == std::string::npos ? open : line.rfind(' ', open);
+        if (space == std::string::npos) continue;
+        Call call{line.substr(space + 1, open - space - 1), "", ""};
+        const std::size_t quote = line.rfind('"');
+        const std::size_t start = quote == std::string::npos ? quote : line.rfind('"', quote - 1);
+        if (start != std::string::npos) call.destination = line.substr(start + 1, quote - start - 1);
+        const std::size_t path = line.find('<', open);
+        if (path != std::string::npos) call.fd_path = line.substr(path + 1, line.find('>', path) - path - 1);
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+TEST(SystemCallFaults, FilesFlushedBeforeTheirNamesAndFoldersAfter)
+{
+    if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    Recorded reference(TWO_WORDS, "20000");
+    const std::string recording = read_file(reference.dir.file("prog.s0"));
+    struct Case {
+        bool quorin;
+        bool named;
+        bool old;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false},
+                          Case{false, false, true}, Case{false, true, false}, Case{false, true, true}}) {
+        SCOPED_TRACE(std::string(c.quorin ? "quorin" : "the exports") + (c.named ? ", hidden temporaries" : "") +
+                     (c.old ? ", old files" : ", new files"));
+        TempDir dir;
+        write_file(dir.file("prog.stk"), TWO_WORDS);
+        write_file(dir.file("prog.s0"), recording);
+        const std::vector<std::string> outputs =
+            c.quorin ? std::vector<std::string>{"prog.s0"} : std::vector<std::string>{"o.svf", "o.xsvf", "o.vcd"};
+        if (c.old && !c.quorin)
+            for (const std::string& name : outputs) write_file(dir.file(name), old_text(name));
+        std::vector<std::string> argv{"env", asan_options};
+        if (c.named) argv.push_back(c.quorin ? "QUORIN_NAMED_TEMPORARIES=1" : "QUORIN_INSPECT_NAMED_TEMPORARIES=1");
+        argv.insert(argv.end(), {"strace", "-f", "-y", "-o", dir.file(".trace"), "-e",
+                                 "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"});
+        if (c.quorin)
+            argv.insert(argv.end(), {QUORIN_BINARY, "prog", "20000"});
+        else
+            argv.insert(argv.end(), {QUORIN_INSPECT_BINARY, "--svf", "o.svf", "--xsvf", "o.xsvf", "--vcd", "o.vcd",
+                                     "prog.s0"});
+        const RunResult run = run_program(dir.path, argv);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<Call> calls = calls_in(read_file(dir.file(".trace")));
+        const std::string folder = fs::canonical(dir.path).string();
+        std::size_t first_name = calls.size();
+        std::size_t last_name = 0;
+        for (const std::string& output : outputs) {
+            bool named = false;
+            for (std::size_t i = 0; i < calls.size(); ++i)
+                if (calls[i].name != "fsync" && calls[i].destination == output) {
+                    named = true;
+                    first_name = std::min(first_name, i);
+                    last_name = std::max(last_name, i);
+                }
+            EXPECT_TRUE(named) << output << " never renamed or linked into place";
+        }
+        std::size_t files_flushed = 0;
+        for (std::size_t i = 0; i < first_name; ++i)
+            files_flushed += calls[i].name == "fsync" && calls[i].fd_path != folder;
+        EXPECT_EQ(files_flushed, outputs.size()) << "files flushed before the first rename";
+        bool folder_flushed = false;
+        for (std::size_t i = last_name + 1; i < calls.size(); ++i)
+            folder_flushed = folder_flushed || (calls[i].name == "fsync" && calls[i].fd_path == folder);
+        EXPECT_TRUE(folder_flushed) << "the folder flushed after the last rename";
+    }
 }
 
 } // namespace

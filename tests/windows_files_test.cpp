@@ -183,4 +183,76 @@ TEST(WindowsFiles, OneFileSpelledAnyWayIsOneFile)
     EXPECT_EQ(read_file(recorded.dir.file("prog.s0")).size(), 114700u);
 }
 
+// The file index of `path` (another file under the name shows as another
+// index); 0 when it does not open.
+unsigned long long file_index(const std::string& path)
+{
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info) != 0;
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return known ? (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+}
+
+// An export that another program holds open without sharing its deletion
+// (a waveform open in a viewer) cannot be replaced: the run says so before
+// any other export is replaced, and every file stays as it was.
+TEST(WindowsFiles, ExportsAreAllOrNoneWhenOneIsHeldOpen)
+{
+    Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
+    for (const char* name : {"o.svf", "o.xsvf", "o.vcd"}) write_file(recorded.dir.file(name), "old\n");
+    HANDLE viewer = CreateFileA(recorded.dir.file("o.vcd").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    const RunResult run =
+        inspect(recorded.dir.path, {"--svf", "o.svf", "--xsvf", "o.xsvf", "--vcd", "o.vcd", "prog.s0"});
+    CloseHandle(viewer);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ERROR: can't write output file o.vcd: Permission denied\n");
+    for (const char* name : {"o.svf", "o.xsvf", "o.vcd"})
+        EXPECT_EQ(read_file(recorded.dir.file(name)), "old\n") << name;
+    EXPECT_EQ(entries(recorded.dir.path),
+              (std::vector<std::string>{"o.svf", "o.vcd", "o.xsvf", "prog.s0", "prog.stk"}));
+    // Let go, the same run replaces all three.
+    const RunResult again =
+        inspect(recorded.dir.path, {"--svf", "o.svf", "--xsvf", "o.xsvf", "--vcd", "o.vcd", "prog.s0"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(read_file(recorded.dir.file("o.svf")).rfind("! prog.s0 ", 0), 0u);
+}
+
+// quorin.exe replaces its recording whole, by a move of a flushed
+// temporary file onto the name; a file with a second hard link, or one that
+// another program holds open without sharing its deletion, is written in
+// place, and every name of it gets the recording.
+TEST(WindowsFiles, QuorinReplacesItsRecordingWhole)
+{
+    Recorded recorded(read_file(EXAMPLES_DIR "/blink.stk"), "2000");
+    const std::string recording = recorded.dir.file("prog.s0");
+    const std::string good = read_file(recording);
+    write_file(recording, "old\n");
+    const unsigned long long before = file_index(recording);
+    ASSERT_EQ(run_quorin_binary(recorded.dir.path, {"prog", "2000"}).status, 0);
+    EXPECT_TRUE(read_file(recording) == good);
+    EXPECT_NE(file_index(recording), before) << "written in place";
+    EXPECT_EQ(entries(recorded.dir.path), RECORDED);
+
+    ASSERT_NE(CreateHardLinkA(recorded.dir.file("other.s0").c_str(), recording.c_str(), nullptr), 0);
+    write_file(recording, "old\n");
+    const unsigned long long linked = file_index(recording);
+    ASSERT_EQ(run_quorin_binary(recorded.dir.path, {"prog", "2000"}).status, 0);
+    EXPECT_EQ(file_index(recording), linked);
+    EXPECT_TRUE(read_file(recorded.dir.file("other.s0")) == good);
+    std::filesystem::remove(recorded.dir.file("other.s0"));
+
+    HANDLE holder = CreateFileA(recording.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const RunResult held = run_quorin_binary(recorded.dir.path, {"prog", "2000"});
+    CloseHandle(holder);
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_TRUE(read_file(recording) == good);
+    EXPECT_EQ(entries(recorded.dir.path), RECORDED);
+}
+
 } // namespace

@@ -33,7 +33,7 @@ constexpr char USAGE[] =
 #define QUORIN_VERSION "unknown"
 #endif
 
-constexpr char NO_MEMORY[] = "ERROR: can't allocate memory for bytes array\n";
+constexpr char NO_MEMORY[] = "can't allocate memory for bytes array\n";
 
 // What a run holds (its names as given and as shown, the text)
 // is the run's until the process ends, which releases it: a failure's
@@ -100,27 +100,37 @@ const char* shown(const char* name)
     return escaped;
 }
 
-void end_with(QuorinEnd& end, int status, std::FILE* stream, const char* format, const char* first = nullptr,
-              const char* second = nullptr)
+void end_with(QuorinEnd& end, int status, std::FILE* stream, const char* text)
 {
     end.status = status;
     end.stream = stream;
-    end.format = format;
-    end.first = first;
-    end.second = second;
+    end.pieces[0] = text;
 }
 
-// A failure whose message names files: with no memory to show a name, the
-// message of no memory instead. A failure leaves what the run holds to the
-// process end.
-void fail_naming(QuorinEnd& end, const char* format, const char* first, const char* second = nullptr)
+void fail_with(QuorinEnd& end, const char* first, const char* second = nullptr, const char* third = nullptr,
+               const char* fourth = nullptr, const char* fifth = nullptr)
 {
-    const char* shown_first = shown(first);
+    end_with(end, 1, stderr, first);
+    end.error = true;
+    end.pieces[1] = second;
+    end.pieces[2] = third;
+    end.pieces[3] = fourth;
+    end.pieces[4] = fifth;
+}
+
+// A failure whose message names files: `before` the name, then `after`
+// it, and for a second file the same again. With no memory to show a name,
+// the message of no memory instead. A failure leaves what the run holds to
+// the process end.
+void fail_naming(QuorinEnd& end, const char* before, const char* name, const char* after = "\n",
+                 const char* second = nullptr, const char* second_after = nullptr)
+{
+    const char* shown_name = shown(name);
     const char* shown_second = second != nullptr ? shown(second) : nullptr;
-    if (shown_first == nullptr || (second != nullptr && shown_second == nullptr))
-        end_with(end, 1, stderr, NO_MEMORY);
+    if (shown_name == nullptr || (second != nullptr && shown_second == nullptr))
+        fail_with(end, NO_MEMORY);
     else
-        end_with(end, 1, stderr, format, shown_first, shown_second);
+        fail_with(end, before, shown_name, after, shown_second, second_after);
 }
 
 } // namespace
@@ -134,16 +144,16 @@ QuorinCommand quorin_command(int argc, const char* const* argv)
     return QuorinCommand::Usage;
 }
 
-bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank_address, WordTable& table,
-                    ClockImage& image, SRecordText& text, Message& error)
+bool make_recording(std::FILE* input, std::uint32_t bank_address, WordTable& table, ClockImage& image,
+                    SRecordText& text, Fault& error)
 {
-    if (!read_stacked_file(input, input_name, bank_address, table, error)) return false;
+    if (!read_stacked_file(input, bank_address, table, error)) return false;
     const int words = count_words(table);
     switch (word_count_verdict(words)) {
     case WordCount::Fits: break;
-    case WordCount::None: set_message(error, "ERROR: no program words in input file"); return false;
+    case WordCount::None: set_fault(error, whole_file(), "no program words in input file"); return false;
     case WordCount::TooMany:
-        set_message(error, "ERROR: %d words in input file, at most %d fit the clock image", words, MAX_WORDS);
+        set_fault(error, whole_file(), "%d words in input file, at most %d fit the clock image", words, MAX_WORDS);
         return false;
     }
     compose_stream(table, image);
@@ -156,20 +166,20 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     end = QuorinEnd{};
     switch (quorin_command(argc, argv)) {
     case QuorinCommand::Run: break;
-    case QuorinCommand::Help: return end_with(end, 0, stdout, "%s", USAGE);
-    case QuorinCommand::Version: return end_with(end, 0, stdout, "%s", "quorin " QUORIN_VERSION "\n");
-    case QuorinCommand::Usage: return end_with(end, 1, stderr, "%s", USAGE);
+    case QuorinCommand::Help: return end_with(end, 0, stdout, USAGE);
+    case QuorinCommand::Version: return end_with(end, 0, stdout, "quorin " QUORIN_VERSION "\n");
+    case QuorinCommand::Usage: return end_with(end, 1, stderr, USAGE);
     }
     char* input_name = held.names[0] = file_name(argv[1], ".stk");
-    if (input_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
+    if (input_name == nullptr) return fail_with(end, NO_MEMORY);
     const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_MAX_CHARS);
     char* output_name = held.names[1] = file_name(argv[1], ".s0");
-    if (output_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
+    if (output_name == nullptr) return fail_with(end, NO_MEMORY);
 
     // A failure leaves all of this to the process end.
     ClockImage& image = zeroed_image();
     auto* text = held.text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
-    if (text == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
+    if (text == nullptr) return fail_with(end, NO_MEMORY);
     WordTable table;
     mark_table_empty(table);
 
@@ -179,29 +189,32 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
 #ifdef _WIN32
     // Opening a port (aux.stk, COM1.stk) waits on it: a name that does not open.
     if (windows_device(input_name) == WindowsDevice::Other)
-        return fail_naming(end, "ERROR: Can't open input file %s\n", input_name);
+        return fail_naming(end, "Can't open input file ", input_name);
 #endif
     std::FILE* input = std::fopen(input_name, "rb");
     if (input == nullptr && !is_directory(input_name))
-        return fail_naming(end, "ERROR: Can't open input file %s\n", input_name);
+        return fail_naming(end, "Can't open input file ", input_name);
     // Emptied only once it is known not to be the input: a link from one
     // name to the other must not cost the stacked file.
     OutputFile output;
     switch (open_output(output_name, input, output)) {
     case OutputOpen::Opened: break;
-    case OutputOpen::CantOpen: return fail_naming(end, "ERROR: Can't open output file %s\n", output_name);
+    case OutputOpen::CantOpen: return fail_naming(end, "Can't open output file ", output_name);
     case OutputOpen::IsTheInput:
-        return fail_naming(end, "ERROR: output file %s is the input file %s\n", output_name, input_name);
+        return fail_naming(end, "output file ", output_name, " is the input file ", input_name, "\n");
     }
-    if (input == nullptr) return fail_naming(end, "ERROR: can't read input file %s\n", input_name);
+    if (input == nullptr) return fail_naming(end, "can't read input file ", input_name);
 
-    if (!make_recording(input, input_name, bank_address, table, image, *text, end.verdict))
-        return end_with(end, 1, stderr, "%s\n", end.verdict.text);
+    if (!make_recording(input, bank_address, table, image, *text, end.fault)) {
+        // quorin names neither the file nor the line of a fault in it.
+        if (end.fault.kind == FaultKind::CantRead) return fail_naming(end, "can't read input file ", input_name);
+        return fail_with(end, end.fault.text.text, "\n");
+    }
 
     // The whole text is made before any of it is written, so that it can be
     // put in place in one step.
     if (!write_output(output, text->chars.data(), text->chars.size()))
-        return fail_naming(end, "ERROR: can't write output file %s\n", output_name);
+        return fail_naming(end, "can't write output file ", output_name);
     std::fclose(input);
     std::free(text);
     std::free(output_name);

@@ -21,10 +21,10 @@
 #include "chain.h"
 #include "command_line.h"
 #include "export_files.h"
+#include "fault.h"
 #include "file_kind.h"
 #include "json_report.h"
 #include "idcode_report.h"
-#include "named_message.h"
 #include "named_temporaries.h"
 #include "options.h"
 #include "printf_format.h"
@@ -110,12 +110,35 @@ constexpr std::size_t STACKED_LIMIT = 1u << 20;
 // What a run came to, for main to print and end the process with: the exit
 // status, a text for standard output (--help, --version), and a message for
 // standard error, none when empty. At status 2 the message is the one line
-// of a usage error.
+// of a usage error; at status 1 an error, which main prints as
+// "ERROR: MESSAGE: REASON AFTER", with the system's reason for `error` (none
+// for 0) and `after` (most often empty).
 struct Ending {
     int status = 0;
     const char* out = nullptr;
     Message message{};
+    int error = 0;
+    Message after{};
 };
+
+enum class Said { Error, Usage, Note };
+
+// The one place that adds "ERROR: " or the program's name to a message, and
+// the system's reason, and prints it on standard error.
+void say(Said kind, const char* text, int error = 0, const char* after = "")
+{
+    const char* separator = error != 0 ? ": " : "";
+    const char* reason = error != 0 ? std::strerror(error) : "";
+    switch (kind) {
+    case Said::Error: std::fprintf(stderr, "%s%s%s%s%s\n", ERROR_PREFIX, text, separator, reason, after); break;
+    // A usage error is one line and a pointer to the usage text, which would
+    // push the line itself off a small terminal.
+    case Said::Usage:
+        std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n", text);
+        break;
+    case Said::Note: std::fprintf(stderr, "quorin-inspect: %s\n", text); break;
+    }
+}
 
 // Each helper that meets a failure sets the ending and returns false (or
 // nullptr) for its caller to hand back at once.
@@ -144,19 +167,24 @@ const char* shown_name(const char* name) { return is_standard_stream(name) ? "st
 // command line is, so that no byte of a name reaches the terminal raw.
 QuotedArgument shown(const char* name) { return quote_argument(shown_name(name)); }
 
-// A verdict on the file `name` (its reader's or its check's), naming it.
-bool fail_on(Ending& end, const char* name, const Message& verdict)
+// A failure whose reason is the system's: `error`, an errno value.
+bool fail_system(Ending& end, int error, const char* format, ...) PRINTF_FORMAT(3, 4);
+bool fail_system(Ending& end, int error, const char* format, ...)
 {
     end.status = 1;
-    name_message(end.message, shown(name).text, verdict.text);
+    end.error = error;
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(end.message.text, sizeof end.message.text, format, args);
+    va_end(args);
     return false;
 }
 
-// A reader's fault on the file `name`, naming the file and the line.
-bool fail_at(Ending& end, const char* name, const SRecordFault& fault)
+// A fault a reader or a check found in the file `name`, naming it.
+bool fail_on(Ending& end, const char* name, const Fault& fault)
 {
     end.status = 1;
-    name_line_message(end.message, shown(name).text, static_cast<int>(fault.line), fault.why.text);
+    fault_text(fault, shown(name).text, end.message);
     return false;
 }
 
@@ -212,22 +240,24 @@ bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
 // or address" to it, a dangling link a missing file), the fault's words.
 bool export_failed(const Export& file, ExportFault fault, int error, Ending& end)
 {
-    const char* reason = error != 0 ? std::strerror(error) : nullptr;
+    const char* reason = nullptr;
     switch (fault) {
     case ExportFault::DanglingLink: reason = "a dangling symbolic link"; break;
     case ExportFault::LinkLoop: reason = "Too many levels of symbolic links"; break;
     case ExportFault::Directory: reason = "Is a directory"; break;
     case ExportFault::NoReader: reason = "a FIFO with no reader"; break;
-    case ExportFault::PermissionDenied: reason = reason != nullptr ? reason : "Permission denied"; break;
+    case ExportFault::PermissionDenied: reason = error != 0 ? nullptr : "Permission denied"; break;
     case ExportFault::DeviceName: reason = "a device name on Windows, not a file"; break;
     case ExportFault::CantWrite:
     case ExportFault::None: break;
     }
+    if (reason != nullptr) error = 0;
     const char* separator = reason != nullptr ? ": " : "";
     if (reason == nullptr) reason = "";
     if (file.target.kind == TargetKind::StandardOutput)
-        return fail(end, "ERROR: can't write standard output%s%s", separator, reason);
-    return fail(end, "ERROR: can't write output file %s%s%s", quote_argument(file.name).text, separator, reason);
+        return fail_system(end, error, "can't write standard output%s%s", separator, reason);
+    return fail_system(end, error, "can't write output file %s%s%s", quote_argument(file.name).text, separator,
+                       reason);
 }
 
 char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size, Ending& end)
@@ -237,13 +267,13 @@ char* read_input(const char* name, std::size_t limit, const char* what, std::siz
     int error = 0;
     switch (read_bounded(name, limit, bytes, size, error)) {
     case ReadResult::Read: return bytes;
-    case ReadResult::CantOpen: fail(end, "ERROR: can't open %s: %s", file.text, std::strerror(error)); break;
-    case ReadResult::CantRead: fail(end, "ERROR: can't read %s: %s", file.text, std::strerror(error)); break;
-    case ReadResult::NoWriter: fail(end, "ERROR: can't read %s: a FIFO with no writer", file.text); break;
-    case ReadResult::DeviceName: fail(end, "ERROR: %s: a device name on Windows, not a file", file.text); break;
-    case ReadResult::NoMemory: fail(end, "ERROR: can't allocate memory to read %s", file.text); break;
+    case ReadResult::CantOpen: fail_system(end, error, "can't open %s", file.text); break;
+    case ReadResult::CantRead: fail_system(end, error, "can't read %s", file.text); break;
+    case ReadResult::NoWriter: fail(end, "can't read %s: a FIFO with no writer", file.text); break;
+    case ReadResult::DeviceName: fail(end, "%s: a device name on Windows, not a file", file.text); break;
+    case ReadResult::NoMemory: fail(end, "can't allocate memory to read %s", file.text); break;
     case ReadResult::TooLarge:
-        fail(end, "ERROR: %s: more than %zu bytes, larger than any %s", file.text, limit, what);
+        fail(end, "%s: more than %zu bytes, larger than any %s", file.text, limit, what);
         break;
     }
     return nullptr;
@@ -304,8 +334,9 @@ bool refuse_doubled_suffix(const char* name, Ending& end)
     if (is_regular_file(root)) {
         const QuotedArgument shown_root = shown(root);
         root[root_length - 4] = '\0';
-        refused = !fail(end, "ERROR: can't open %s: %s (quorin adds .stk to ROOT_NAME: for %s give it %s)",
-                        shown(name).text, std::strerror(ENOENT), shown_root.text, shown(root).text);
+        refused = !fail_system(end, ENOENT, "can't open %s", shown(name).text);
+        set_message(end.after, " (quorin adds .stk to ROOT_NAME: for %s give it %s)", shown_root.text,
+                    shown(root).text);
     }
     std::free(root);
     return !refused;
@@ -321,7 +352,7 @@ bool refuse_a_recording(const char* name, const StackedCheck& check, Ending& end
                                                  static_cast<std::size_t>(notes.first_line_length));
     if (check.words == 0 && looks_like_srecord(notes.first_line.data(), length))
         return fail(end,
-                    "ERROR: %s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
+                    "%s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
                     shown(name).text, quote_argument(name).text);
     return true;
 }
@@ -332,7 +363,7 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
 {
     auto* check = static_cast<StackedCheck*>(std::malloc(sizeof(StackedCheck)));
     if (check == nullptr) {
-        fail(end, "ERROR: can't allocate memory for the stacked file");
+        fail(end, "can't allocate memory for the stacked file");
         return nullptr;
     }
     bool read = false;
@@ -342,9 +373,9 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
         if (file != stdin) std::fclose(file);
         const QuotedArgument shown_file = shown(name);
         if (input == StackedInput::CantRead)
-            fail(end, "ERROR: can't read %s: %s", shown_file.text, std::strerror(check->read_error));
+            fail_system(end, check->fault.error, "can't read %s", shown_file.text);
         else if (input == StackedInput::TooLarge)
-            fail(end, "ERROR: %s: more than %llu bytes, larger than any stacked file", shown_file.text,
+            fail(end, "%s: more than %llu bytes, larger than any stacked file", shown_file.text,
                  static_cast<unsigned long long>(STACKED_FILE_LIMIT));
         else
             read = true;
@@ -371,9 +402,8 @@ bool write_or_fail(std::FILE* stream, OutBuffer& out, Ending& end)
     const bool no_memory = out.failed;
     release(out);
     if (written) return true;
-    if (no_memory) return fail(end, "ERROR: can't allocate memory for the report");
-    return fail(end, "ERROR: can't write %s: %s", stream == stdout ? "standard output" : "standard error",
-                std::strerror(error));
+    if (no_memory) return fail(end, "can't allocate memory for the report");
+    return fail_system(end, error, "can't write %s", stream == stdout ? "standard output" : "standard error");
 }
 
 // --stk: the check's findings on standard error, then quorin's own verdict
@@ -384,14 +414,10 @@ bool compare_with_stacked(const DecodedRecording& recording, const CommandLine& 
     if (check == nullptr) return false;
     OutBuffer notes;
     put_stacked_findings(notes, shown(options.stk).text, check->findings);
-    Message message;
     bool same = write_or_fail(stderr, notes, end);
-    if (same && !check->read) {
-        end.status = 1;
-        name_line_message(end.message, shown(options.stk).text, check->reader_notes.stop_line, check->fault.text);
-        same = false;
-    }
-    if (same && !compare_with_table(recording, check->table, message)) same = fail_on(end, options.recording, message);
+    if (same && !check->read) same = fail_on(end, options.stk, check->fault);
+    Fault fault;
+    if (same && !compare_with_table(recording, check->table, fault)) same = fail_on(end, options.recording, fault);
     std::free(check);
     return same;
 }
@@ -436,7 +462,7 @@ bool write_all_exports(const CommandLine& options, const ClockImage& image, cons
     int count = 0;
     for (const Export& file : exports) {
         if (file.name == nullptr) continue;
-        if (file.text.failed) return fail(end, "ERROR: can't allocate memory for %s", quote_argument(file.name).text);
+        if (file.text.failed) return fail(end, "can't allocate memory for %s", quote_argument(file.name).text);
         targets[count] = file.target;
         texts[count] = ExportText{file.text.data, file.text.size};
         asked[count++] = &file;
@@ -516,19 +542,18 @@ bool read_recording(const char* name, ClockImage& image, DecodedRecording& recor
     std::size_t size = 0;
     char* text = held.text = read_input(name, RECORDING_LIMIT, "recording", size, end);
     if (text == nullptr) return false;
-    SRecordFault fault;
+    Fault fault;
     if (!read_any_srecord_image(text, size, image, layout, fault)) {
         // A record begins with 'S', no hex digit: no recording looks like this.
         if (looks_like_stacked_header(text, first_line_length(text, size)))
             return fail(end,
-                        "ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
+                        "%s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
                         shown(name).text, quote_argument(name).text);
-        return fail_at(end, name, fault);
+        return fail_on(end, name, fault);
     }
     std::free(text);
     held.text = nullptr;
-    Message message;
-    if (!check_recording(image, recording, message)) return fail_on(end, name, message);
+    if (!check_recording(image, recording, fault)) return fail_on(end, name, fault);
     return true;
 }
 
@@ -547,7 +572,7 @@ bool format_report(const CommandLine& options, const DecodedRecording& recording
         if (options.svf != nullptr || options.xsvf != nullptr) put_idcode_checks(report.text, options.exports);
         put_tck_timing(report.text, recording, options.exports);
     }
-    if (report.text.failed) return fail(end, "ERROR: can't allocate memory for the report");
+    if (report.text.failed) return fail(end, "can't allocate memory for the report");
     return true;
 }
 
@@ -567,7 +592,7 @@ void run(int argc, char** argv, Ending& end)
         run_check_alone(options, end);  // which lists the note on --bank with its findings
         return;
     }
-    if (options.bank != nullptr && bank_note(options.bank, why)) std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
+    if (options.bank != nullptr && bank_note(options.bank, why)) say(Said::Note, why.text);
     // Test seam: lets the tests see that an interrupted run removes its
     // temporary files.
     if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
@@ -578,7 +603,7 @@ void run(int argc, char** argv, Ending& end)
     auto* image = held.image = allocate_zeroed<ClockImage>();
     auto* recording = held.recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
     if (image == nullptr || recording == nullptr) {
-        fail(end, "ERROR: can't allocate memory for the clock image");
+        fail(end, "can't allocate memory for the clock image");
         return;
     }
     SRecordLayout layout;
@@ -586,7 +611,7 @@ void run(int argc, char** argv, Ending& end)
     if (options.stk != nullptr && !compare_with_stacked(*recording, options, end)) return;
 
     if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
-        std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
+        say(Said::Note, why.text);
     // An export on standard output has it to itself.
     Export& report = held.report;
     report = {"-", {}, {}};
@@ -601,27 +626,22 @@ void run(int argc, char** argv, Ending& end)
 
 } // namespace
 
-// The one place that prints what the run came to and ends the process with
-// its status.
+// What the run came to, printed (say), and the process ended with its
+// status.
 int main(int argc, char** argv)
 {
     if (!hold_standard_descriptors()) {
-        std::fprintf(stderr, "ERROR: can't open /dev/null for a closed standard stream: %s\n", std::strerror(errno));
+        say(Said::Error, "can't open /dev/null for a closed standard stream", errno);
         return 1;
     }
     Ending end;
     run(argc, argv, end);
     if (end.out != nullptr) {
         if (std::fputs(end.out, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-        std::fprintf(stderr, "ERROR: can't write standard output: %s\n", std::strerror(errno));
+        say(Said::Error, "can't write standard output", errno);
         return 1;
     }
-    // A usage error is one line and a pointer to the usage text, which would
-    // push the line itself off a small terminal.
-    if (end.status == 2)
-        std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n",
-                     end.message.text);
-    else if (*end.message.text != '\0')
-        std::fprintf(stderr, "%s\n", end.message.text);
+    if (end.status == 2) say(Said::Usage, end.message.text);
+    else if (*end.message.text != '\0') say(Said::Error, end.message.text, end.error, end.after.text);
     return end.status;
 }

@@ -15,8 +15,8 @@ Sample sample_of(const std::string& stk, std::uint32_t bank_address)
 {
     Sample made;
     compose_stream(read_words(stk, bank_address), *made.image);
-    Message message{};
-    EXPECT_TRUE(check_recording(*made.image, *made.recording, message)) << message.text;
+    Fault fault{};
+    EXPECT_TRUE(check_recording(*made.image, *made.recording, fault)) << fault.text.text;
     return made;
 }
 

@@ -171,8 +171,8 @@ std::unique_ptr<DecodedRecording> recording_of(const std::vector<WordEntry>& wor
     auto image = std::make_unique<ClockImage>();
     compose_stream(table_of(words), *image);
     auto recording = std::make_unique<DecodedRecording>();
-    Message message{};
-    EXPECT_TRUE(check_recording(*image, *recording, message)) << message.text;
+    Fault fault{};
+    EXPECT_TRUE(check_recording(*image, *recording, fault)) << fault.text.text;
     return recording;
 }
 

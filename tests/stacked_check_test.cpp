@@ -331,7 +331,8 @@ TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
     EXPECT_EQ(check_stacked_stream(unreadable, NO_READ_LIMIT, 0x2000, *check), StackedInput::CantRead);
     std::fclose(unreadable);
     EXPECT_EQ(check->findings.count, 0);
-    EXPECT_EQ(check->read_error, EBADF);  // the system's reason, for the message
+    EXPECT_EQ(check->fault.kind, FaultKind::CantRead);
+    EXPECT_EQ(check->fault.error, EBADF);  // the system's reason, for the message
 #endif
 }
 
@@ -367,7 +368,7 @@ TEST(StackedCheck, TheWordsAreThoseQuorinReads)
     const std::string input = BLOCK + "200000000000200000000012\n0x12 0x345678 more\n12345\n123456789ABCDEF\n";
     WordTable plain;
     mark_table_empty(plain);
-    Message error{};
+    Fault error{};
     ASSERT_TRUE(read_stacked_bytes(input.data(), input.size(), 0x2000, plain, error));
     const auto check = std::make_unique<StackedCheck>();
     EXPECT_FALSE(check_stacked_bytes(input.data(), input.size(), 0x2000, *check));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fault.h"
 #include "stacked_notes.h"
 #include "word_table.h"
 
@@ -18,9 +19,8 @@ struct StackedCheck {
     StackedNotes reader_notes;  // what the reader noted, from which the findings are made
     WordTable table;        // the words as quorin reads them
     int words;
-    bool read;              // the reader took the whole file; else `fault` is quorin's message
-    Message fault;
-    int read_error;         // StackedInput::CantRead: the system's reason (an errno value)
+    bool read;              // the reader took the whole file; else `fault` is where it stopped, and why
+    Fault fault;            // StackedInput::CantRead: of kind CantRead, with the system's reason
 };
 
 // True when nothing was found: quorin takes the file and reads every word

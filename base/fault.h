@@ -1,0 +1,55 @@
+// One shape for what a reader, a check or a writer finds wrong: where it is
+// (the file as a whole, a line of it, a clock or a span of clocks of the
+// image, a word of the table) and what is wrong there, in a text that says
+// only that. The file's name, the "ERROR: " before it and the system's
+// reason are the program's to add, each in the one place that prints its
+// messages; the reader never writes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "message.h"
+#include "printf_format.h"
+
+// Written before every error line either program prints, and before
+// quorin's message where quorin-inspect quotes it.
+constexpr char ERROR_PREFIX[] = "ERROR: ";
+
+enum class FaultPlace : std::uint8_t { File, Line, Clock, Clocks, Word };
+
+struct FaultAt {
+    FaultPlace place;
+    std::int32_t first;  // the line (from 1), the clock or the word (from 0)
+    std::int32_t last;   // Clocks: the span's last clock
+};
+
+constexpr FaultAt whole_file() { return {FaultPlace::File, 0, 0}; }
+// Line 0 is the file as a whole.
+constexpr FaultAt at_line(std::int32_t line) { return {line > 0 ? FaultPlace::Line : FaultPlace::File, line, line}; }
+constexpr FaultAt at_clock(std::int32_t clock) { return {FaultPlace::Clock, clock, clock}; }
+constexpr FaultAt at_clocks(std::int32_t first, std::int32_t last) { return {FaultPlace::Clocks, first, last}; }
+constexpr FaultAt at_word(std::int32_t word) { return {FaultPlace::Word, word, word}; }
+
+// What a program must tell apart to word its message: a fault in what was
+// read, a read that failed (with the system's reason), no memory.
+enum class FaultKind : std::uint8_t { Content, CantRead, NoMemory };
+
+struct Fault {
+    FaultKind kind;
+    FaultAt at;
+    int error;     // the system's reason (an errno value), 0 for none
+    Message text;  // "checksum 3A, expected 3B": no prefix, name or place
+};
+
+// A fault of kind Content at `at`, its text from `format`.
+void set_fault(Fault& fault, FaultAt at, const char* format, ...) PRINTF_FORMAT(3, 4);
+// A fault of `kind` with the system's reason `error`.
+void set_system_fault(Fault& fault, FaultKind kind, FaultAt at, int error, const char* text);
+
+// The fault with its place, and with the file's `name` (as shown, or
+// nullptr) before it as compilers name a file: "NAME:LINE: why" for a line,
+// "NAME: clock N: why", "NAME: clocks A-B: why", "NAME: word N: why",
+// "NAME: why" for the file as a whole; without a name "line N: why",
+// "clock N: why" and so on.
+void fault_text(const Fault& fault, const char* name, Message& out);

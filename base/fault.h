@@ -32,8 +32,9 @@ constexpr FaultAt at_clocks(std::int32_t first, std::int32_t last) { return {Fau
 constexpr FaultAt at_word(std::int32_t word) { return {FaultPlace::Word, word, word}; }
 
 // What a program must tell apart to word its message: a fault in what was
-// read, a read that failed (with the system's reason), no memory.
-enum class FaultKind : std::uint8_t { Content, CantRead, NoMemory };
+// read, a read that failed (with the system's reason), an input past its
+// bound, no memory.
+enum class FaultKind : std::uint8_t { Content, CantRead, TooLarge, NoMemory };
 
 struct Fault {
     FaultKind kind;

@@ -369,16 +369,14 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
     bool read = false;
     std::FILE* file = open_regular_file(name);
     if (file != nullptr) {
-        const StackedInput input = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
+        read = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
         if (file != stdin) std::fclose(file);
         const QuotedArgument shown_file = shown(name);
-        if (input == StackedInput::CantRead)
+        if (!read && check->fault.kind == FaultKind::CantRead)
             fail_system(end, check->fault.error, "can't read %s", shown_file.text);
-        else if (input == StackedInput::TooLarge)
+        else if (!read)
             fail(end, "%s: more than %llu bytes, larger than any stacked file", shown_file.text,
                  static_cast<unsigned long long>(STACKED_FILE_LIMIT));
-        else
-            read = true;
     } else if (refuse_doubled_suffix(name, end)) {
         std::size_t size = 0;
         char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size, end);

@@ -443,15 +443,17 @@ bool read_stacked_file(std::FILE* input, std::uint32_t bank_address, WordTable& 
 }
 
 bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
-                         Fault& error, StackedNotes& notes, InputEnd& end)
+                         Fault& error, StackedNotes& notes)
 {
     Reader reader;
     open_char_source(reader.source, input, limit);
     open_reader(reader, &notes);
     const bool read = read_blocks(reader, bank_address, table, error);
-    end = reader.source.read_failed  ? InputEnd::ReadError
-          : reader.source.past_limit ? InputEnd::PastLimit
-                                     : InputEnd::End;
+    if (reader.source.read_failed) return read_failure(reader, error);
+    if (reader.source.past_limit) {
+        set_system_fault(error, FaultKind::TooLarge, whole_file(), 0, "more bytes than the bound");
+        return false;
+    }
     return read;
 }
 

@@ -26,17 +26,14 @@ bool read_stacked_file(std::FILE* input, std::uint32_t bank_address, WordTable& 
 bool read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table,
                         Fault& error, StackedNotes* notes = nullptr);
 
-// How a stream's input ended: at its end (a byte 0x1A included), at a read
-// error, or at its limit with more to read.
-enum class InputEnd { End, ReadError, PastLimit };
-
 // The same with notes from a stream, read a buffer at a time as quorin reads
 // it, in memory of a fixed size however long it is, and at most `limit`
-// bytes far. Words, notes and verdict are those of the bytes read; only at
-// InputEnd::End are they the file's. A read error is the fault of kind
-// CantRead, as for read_stacked_file.
+// bytes far. A read error anywhere (past a byte 0x1A too) is a fault of kind
+// CantRead, as for read_stacked_file, and a stream that holds more than
+// `limit` bytes one of kind TooLarge: then words and notes are those of the
+// bytes read, not the file's, and no verdict is given.
 bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
-                         Fault& error, StackedNotes& notes, InputEnd& end);
+                         Fault& error, StackedNotes& notes);
 
 // True when [begin, end) would read as a block header if a line began with
 // it: hex digits only, a width code W of 1 or more, and room for the start

@@ -115,14 +115,11 @@ bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank
     return make_findings(check);
 }
 
-StackedInput check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address,
-                                  StackedCheck& check)
+bool check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, StackedCheck& check)
 {
     start_check(check);
-    InputEnd end = InputEnd::End;
-    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reader_notes, end);
-    if (end == InputEnd::ReadError) return StackedInput::CantRead;
-    if (end == InputEnd::PastLimit) return StackedInput::TooLarge;
+    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reader_notes);
+    if (!check.read && check.fault.kind != FaultKind::Content) return false;
     make_findings(check);
-    return StackedInput::Read;
+    return true;
 }

@@ -4,14 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-void set_fault(Fault& fault, FaultAt at, const char* format, ...)
+void set_fault_v(Fault& fault, FaultAt at, const char* format, std::va_list args)
 {
     fault.kind = FaultKind::Content;
     fault.at = at;
     fault.error = 0;
+    std::vsnprintf(fault.text.text, sizeof fault.text.text, format, args);
+}
+
+void set_fault(Fault& fault, FaultAt at, const char* format, ...)
+{
     std::va_list args;
     va_start(args, format);
-    std::vsnprintf(fault.text.text, sizeof fault.text.text, format, args);
+    set_fault_v(fault, at, format, args);
     va_end(args);
 }
 

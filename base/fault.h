@@ -6,6 +6,7 @@
 // messages; the reader never writes them.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,6 +46,7 @@ struct Fault {
 
 // A fault of kind Content at `at`, its text from `format`.
 void set_fault(Fault& fault, FaultAt at, const char* format, ...) PRINTF_FORMAT(3, 4);
+void set_fault_v(Fault& fault, FaultAt at, const char* format, std::va_list args) PRINTF_FORMAT(3, 0);
 // A fault of `kind` with the system's reason `error`.
 void set_system_fault(Fault& fault, FaultKind kind, FaultAt at, int error, const char* text);
 

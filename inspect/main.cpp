@@ -108,47 +108,41 @@ constexpr std::uint64_t STACKED_FILE_LIMIT = std::uint64_t{1} << 30;
 constexpr std::size_t STACKED_LIMIT = 1u << 20;
 
 // What a run came to, for main to print and end the process with: the exit
-// status, a text for standard output (--help, --version), and a message for
-// standard error, none when empty. At status 2 the message is the one line
-// of a usage error; at status 1 an error, which main prints as
-// "ERROR: MESSAGE: REASON AFTER", with the system's reason for `error` (none
-// for 0) and `after` (most often empty).
+// status, a text for standard output (--help, --version), and a fault for
+// standard error, none when its text is empty. At status 2 its text is the
+// one line of a usage error; at status 1 an error in the file `about` (the
+// name as given; nullptr when the text names what it is about), which main
+// prints by say(), `after` last (most often empty).
 struct Ending {
     int status = 0;
     const char* out = nullptr;
-    Message message{};
-    int error = 0;
+    Fault fault{};
+    const char* about = nullptr;
     Message after{};
 };
 
-enum class Said { Error, Usage, Note };
-
-// The one place that adds "ERROR: " or the program's name to a message, and
-// the system's reason, and prints it on standard error.
-void say(Said kind, const char* text, int error = 0, const char* after = "")
+// Each helper that meets a failure sets the ending and returns false (or
+// nullptr) for its caller to hand back at once. `error` is the system's
+// reason, an errno value (0 for none).
+bool fail_system(Ending& end, int error, const char* format, ...) PRINTF_FORMAT(3, 4);
+bool fail_system(Ending& end, int error, const char* format, ...)
 {
-    const char* separator = error != 0 ? ": " : "";
-    const char* reason = error != 0 ? std::strerror(error) : "";
-    switch (kind) {
-    case Said::Error: std::fprintf(stderr, "%s%s%s%s%s\n", ERROR_PREFIX, text, separator, reason, after); break;
-    // A usage error is one line and a pointer to the usage text, which would
-    // push the line itself off a small terminal.
-    case Said::Usage:
-        std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n", text);
-        break;
-    case Said::Note: std::fprintf(stderr, "quorin-inspect: %s\n", text); break;
-    }
+    end.status = 1;
+    std::va_list args;
+    va_start(args, format);
+    set_fault_v(end.fault, whole_file(), format, args);
+    va_end(args);
+    end.fault.error = error;
+    return false;
 }
 
-// Each helper that meets a failure sets the ending and returns false (or
-// nullptr) for its caller to hand back at once.
 bool fail(Ending& end, const char* format, ...) PRINTF_FORMAT(2, 3);
 bool fail(Ending& end, const char* format, ...)
 {
     end.status = 1;
     std::va_list args;
     va_start(args, format);
-    std::vsnprintf(end.message.text, sizeof end.message.text, format, args);
+    set_fault_v(end.fault, whole_file(), format, args);
     va_end(args);
     return false;
 }
@@ -156,7 +150,7 @@ bool fail(Ending& end, const char* format, ...)
 bool usage_error(Ending& end, const Message& why)
 {
     end.status = 2;
-    end.message = why;
+    set_fault(end.fault, whole_file(), "%s", why.text);
     return false;
 }
 
@@ -167,25 +161,52 @@ const char* shown_name(const char* name) { return is_standard_stream(name) ? "st
 // command line is, so that no byte of a name reaches the terminal raw.
 QuotedArgument shown(const char* name) { return quote_argument(shown_name(name)); }
 
-// A failure whose reason is the system's: `error`, an errno value.
-bool fail_system(Ending& end, int error, const char* format, ...) PRINTF_FORMAT(3, 4);
-bool fail_system(Ending& end, int error, const char* format, ...)
-{
-    end.status = 1;
-    end.error = error;
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(end.message.text, sizeof end.message.text, format, args);
-    va_end(args);
-    return false;
-}
-
-// A fault a reader or a check found in the file `name`, naming it.
+// A fault a reader or a check found in the file `name`.
 bool fail_on(Ending& end, const char* name, const Fault& fault)
 {
     end.status = 1;
-    fault_text(fault, shown(name).text, end.message);
+    end.fault = fault;
+    end.about = name;
     return false;
+}
+
+enum class Said { Error, Usage, Note };
+
+// The one place that adds "ERROR: " or the program's name to a message, the
+// shown name of the file it is about (`about`, nullptr for none) and the
+// system's reason, and prints it on standard error.
+void say(Said kind, const Fault& fault, const char* about = nullptr, const char* after = "")
+{
+    Message text;
+    fault_text(fault, about != nullptr ? shown(about).text : nullptr, text);
+    const char* separator = fault.error != 0 ? ": " : "";
+    const char* reason = fault.error != 0 ? std::strerror(fault.error) : "";
+    switch (kind) {
+    case Said::Error: std::fprintf(stderr, "%s%s%s%s%s\n", ERROR_PREFIX, text.text, separator, reason, after); break;
+    // A usage error is one line and a pointer to the usage text, which would
+    // push the line itself off a small terminal.
+    case Said::Usage:
+        std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n", text.text);
+        break;
+    case Said::Note: std::fprintf(stderr, "quorin-inspect: %s\n", text.text); break;
+    }
+}
+
+// A note for standard error, the run going on.
+void say_note(const Message& note)
+{
+    Fault fault;
+    set_fault(fault, whole_file(), "%s", note.text);
+    say(Said::Note, fault);
+}
+
+// A failure of main's own, with the system's reason.
+int say_failed(const char* what)
+{
+    Fault fault;
+    set_system_fault(fault, FaultKind::Content, whole_file(), errno, what);
+    say(Said::Error, fault);
+    return 1;
 }
 
 struct Export {
@@ -590,7 +611,7 @@ void run(int argc, char** argv, Ending& end)
         run_check_alone(options, end);  // which lists the note on --bank with its findings
         return;
     }
-    if (options.bank != nullptr && bank_note(options.bank, why)) say(Said::Note, why.text);
+    if (options.bank != nullptr && bank_note(options.bank, why)) say_note(why);
     // Test seam: lets the tests see that an interrupted run removes its
     // temporary files.
     if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
@@ -609,7 +630,7 @@ void run(int argc, char** argv, Ending& end)
     if (options.stk != nullptr && !compare_with_stacked(*recording, options, end)) return;
 
     if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
-        say(Said::Note, why.text);
+        say_note(why);
     // An export on standard output has it to itself.
     Export& report = held.report;
     report = {"-", {}, {}};
@@ -628,18 +649,14 @@ void run(int argc, char** argv, Ending& end)
 // status.
 int main(int argc, char** argv)
 {
-    if (!hold_standard_descriptors()) {
-        say(Said::Error, "can't open /dev/null for a closed standard stream", errno);
-        return 1;
-    }
+    if (!hold_standard_descriptors()) return say_failed("can't open /dev/null for a closed standard stream");
     Ending end;
     run(argc, argv, end);
     if (end.out != nullptr) {
         if (std::fputs(end.out, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-        say(Said::Error, "can't write standard output", errno);
-        return 1;
+        return say_failed("can't write standard output");
     }
-    if (end.status == 2) say(Said::Usage, end.message.text);
-    else if (*end.message.text != '\0') say(Said::Error, end.message.text, end.error, end.after.text);
+    if (end.status == 2) say(Said::Usage, end.fault);
+    else if (*end.fault.text.text != '\0') say(Said::Error, end.fault, end.about, end.after.text);
     return end.status;
 }

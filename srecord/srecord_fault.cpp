@@ -8,10 +8,8 @@ void set_line_fault(Fault& fault, std::size_t line, const char* format, ...)
 {
     std::va_list args;
     va_start(args, format);
-    Message why;
-    std::vsnprintf(why.text, sizeof why.text, format, args);
+    set_fault_v(fault, at_line(static_cast<std::int32_t>(line)), format, args);
     va_end(args);
-    set_fault(fault, at_line(static_cast<std::int32_t>(line)), "%s", why.text);
 }
 
 void set_quoted_fault(Fault& fault, std::size_t line, const char* text, std::size_t length, const char* why)

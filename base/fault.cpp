@@ -20,6 +20,14 @@ void set_fault(Fault& fault, FaultAt at, const char* format, ...)
     va_end(args);
 }
 
+void usage_fault(Fault& fault, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    set_fault_v(fault, whole_file(), format, args);
+    va_end(args);
+}
+
 void set_system_fault(Fault& fault, FaultKind kind, FaultAt at, int error, const char* text)
 {
     set_fault(fault, at, "%s", text);

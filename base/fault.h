@@ -47,6 +47,8 @@ struct Fault {
 // A fault of kind Content at `at`, its text from `format`.
 void set_fault(Fault& fault, FaultAt at, const char* format, ...) PRINTF_FORMAT(3, 4);
 void set_fault_v(Fault& fault, FaultAt at, const char* format, std::va_list args) PRINTF_FORMAT(3, 0);
+// A fault with no place: a usage error, a value of the command line refused.
+void usage_fault(Fault& fault, const char* format, ...) PRINTF_FORMAT(2, 3);
 // A fault of `kind` with the system's reason `error`.
 void set_system_fault(Fault& fault, FaultKind kind, FaultAt at, int error, const char* text);
 

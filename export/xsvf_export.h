@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "export_options.h"
+#include "fault.h"
 #include "message.h"
 #include "out_buffer.h"
 #include "recording.h"
@@ -20,7 +21,7 @@ constexpr std::int32_t XSVF_MAX_IR_SCAN = 255;
 
 // True when the chain's instruction scan fits one XSIR; else false with a
 // message naming the list (`chain_text`, as the user gave it).
-bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why);
+bool xsvf_fits(const Chain& chain, const char* chain_text, Fault& why);
 
 // True when a checked XSVF for the chain cannot tell every wrong board from
 // the right one before the target takes its first frame: when devices

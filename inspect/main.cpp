@@ -147,10 +147,10 @@ bool fail(Ending& end, const char* format, ...)
     return false;
 }
 
-bool usage_error(Ending& end, const Message& why)
+bool usage_error(Ending& end, const Fault& why)
 {
     end.status = 2;
-    set_fault(end.fault, whole_file(), "%s", why.text);
+    end.fault = why;
     return false;
 }
 
@@ -223,7 +223,7 @@ enum ExportIndex { SVF, XSVF, VCD, EXPORT_COUNT };
 bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_COUNT], Ending& end)
 {
     const char* const inputs[] = {options.recording, options.stk, options.check_stk};
-    Message why;
+    Fault why;
     for (int i = 0; i < EXPORT_COUNT; ++i) {
         if (exports[i].name == nullptr) continue;
         const QuotedArgument name = quote_argument(exports[i].name);
@@ -232,23 +232,23 @@ bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
                 // As cp says it: the shell opened the input as standard output.
                 if (exports[i].target.kind == TargetKind::StandardOutput) {
                     const QuotedArgument shown = quote_argument(is_standard_stream(input) ? "- (standard input)" : input);
-                    set_message(why, "standard output, where the export %s goes, and the input %s are the same file",
+                    usage_fault(why, "standard output, where the export %s goes, and the input %s are the same file",
                                 name.text, shown.text);
                 } else {
-                    set_message(why, "the export %s would overwrite an input", name.text);
+                    usage_fault(why, "the export %s would overwrite an input", name.text);
                 }
                 return usage_error(end, why);
             }
         for (int j = i + 1; j < EXPORT_COUNT; ++j) {
             if (exports[j].name == nullptr || !same_target(exports[i].target, exports[j].target)) continue;
             if (exports[i].target.kind == TargetKind::StandardOutput)
-                set_message(why, "only one export can go to standard output");
+                usage_fault(why, "only one export can go to standard output");
             else
-                set_message(why, "two exports name the same file %s", name.text);
+                usage_fault(why, "two exports name the same file %s", name.text);
             return usage_error(end, why);
         }
         if ((options.words || options.json) && exports[i].target.kind == TargetKind::StandardOutput) {
-            set_message(why, "%s and the export %s both write standard output", options.words ? "--words" : "--json",
+            usage_fault(why, "%s and the export %s both write standard output", options.words ? "--words" : "--json",
                         name.text);
             return usage_error(end, why);
         }
@@ -523,8 +523,8 @@ void run_check_alone(const CommandLine& options, Ending& end)
                       options.xsvf != nullptr || options.vcd != nullptr || options.chain != nullptr ||
                       options.tck != nullptr || options.words || options.json || !options.exports.check_tdo;
     if (more) {
-        Message why;
-        set_message(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
+        Fault why;
+        usage_fault(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
         usage_error(end, why);
         return;
     }
@@ -600,7 +600,8 @@ bool format_report(const CommandLine& options, const DecodedRecording& recording
 void run(int argc, char** argv, Ending& end)
 {
     CommandLine options;
-    Message why;
+    Fault why;
+    Message note;
     switch (parse_command_line(argc, argv, options, why)) {
     case CommandKind::Help: end.out = USAGE; return;
     case CommandKind::Version: end.out = "quorin-inspect " QUORIN_VERSION "\n"; return;
@@ -611,7 +612,7 @@ void run(int argc, char** argv, Ending& end)
         run_check_alone(options, end);  // which lists the note on --bank with its findings
         return;
     }
-    if (options.bank != nullptr && bank_note(options.bank, why)) say_note(why);
+    if (options.bank != nullptr && bank_note(options.bank, note)) say_note(note);
     // Test seam: lets the tests see that an interrupted run removes its
     // temporary files.
     if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
@@ -629,8 +630,7 @@ void run(int argc, char** argv, Ending& end)
     if (!read_recording(options.recording, *image, *recording, layout, end)) return;
     if (options.stk != nullptr && !compare_with_stacked(*recording, options, end)) return;
 
-    if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
-        say_note(why);
+    if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, note)) say_note(note);
     // An export on standard output has it to itself.
     Export& report = held.report;
     report = {"-", {}, {}};

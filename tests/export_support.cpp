@@ -53,8 +53,8 @@ const char* kind_name(Kind kind) { return kind == Kind::Svf ? "svf" : "xsvf"; }
 ExportOptions options_for(const std::string& chain_text, bool check, std::uint32_t tck_hz)
 {
     ExportOptions options = default_export_options();
-    Message why{};
-    EXPECT_TRUE(parse_chain(chain_text.c_str(), options.chain, why)) << why.text;
+    Fault why{};
+    EXPECT_TRUE(parse_chain(chain_text.c_str(), options.chain, why)) << why.text.text;
     options.check_tdo = check;
     options.tck_hz = tck_hz;
     return options;

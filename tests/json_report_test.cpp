@@ -180,8 +180,9 @@ CommandLine command_line(std::vector<const char*> args)
 {
     args.insert(args.begin(), "quorin-inspect");
     CommandLine line;
-    Message why{};
-    EXPECT_EQ(parse_command_line(static_cast<int>(args.size()), args.data(), line, why), CommandKind::Run) << why.text;
+    Fault why{};
+    EXPECT_EQ(parse_command_line(static_cast<int>(args.size()), args.data(), line, why), CommandKind::Run)
+        << why.text.text;
     return line;
 }
 

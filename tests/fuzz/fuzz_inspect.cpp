@@ -143,7 +143,7 @@ ExportOptions export_options(std::uint32_t salt)
     static const char* const chains[] = {"T", "8,T,5", "T,1", "32,32,T", "1,1,1,1,1,1,1,1,T", "8@09602093,T@xBA00477,5@-"};
     constexpr std::uint32_t CHAINS = sizeof chains / sizeof chains[0];
     ExportOptions options = default_export_options();
-    Message why;
+    Fault why;
     check(parse_chain(chains[salt % CHAINS], options.chain, why), "a chain that parses");
     options.check_tdo = (salt >> 3 & 1) != 0;
     options.tck_hz = (salt >> 4 & 1) != 0 ? 1000000 : 0;
@@ -171,7 +171,7 @@ void check_exports(const ClockImage& image, const DecodedRecording& recording, s
     check(count_commands(svf, "TRST ABSENT;") == proofs, "checked, the checks decided once before the first frame");
     release(svf);
 
-    Message why;
+    Fault why;
     if (xsvf_fits(options.chain, "fuzz", why)) {
         OutBuffer xsvf;
         write_xsvf(recording, options, xsvf);

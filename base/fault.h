@@ -52,9 +52,16 @@ void usage_fault(Fault& fault, const char* format, ...) PRINTF_FORMAT(2, 3);
 // A fault of `kind` with the system's reason `error`.
 void set_system_fault(Fault& fault, FaultKind kind, FaultAt at, int error, const char* text);
 
-// The fault with its place, and with the file's `name` (as shown, or
-// nullptr) before it as compilers name a file: "NAME:LINE: why" for a line,
-// "NAME: clock N: why", "NAME: clocks A-B: why", "NAME: word N: why",
-// "NAME: why" for the file as a whole; without a name "line N: why",
-// "clock N: why" and so on.
+// What goes before a text about `place` in the file `name` (as shown,
+// `name_length` bytes; nullptr for none), as compilers name a file:
+// "NAME:LINE: " for a line, "NAME: clock N: ", "NAME: clocks A-B: ",
+// "NAME: word N: ", "NAME: " for the file as a whole; without a name
+// "line N: ", "clock N: " and so on, nothing for the file as a whole. Into
+// `at`, which has room for the name and PLACE_CAPACITY bytes more; returns
+// the end, no NUL written.
+constexpr std::size_t PLACE_CAPACITY = 48;
+char* put_place(char* at, const char* name, std::size_t name_length, const FaultAt& place);
+
+// The fault's text after its place (put_place): "NAME:LINE: why", "clock N:
+// why". A name too long for the message is cut.
 void fault_text(const Fault& fault, const char* name, Message& out);

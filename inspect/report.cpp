@@ -241,18 +241,13 @@ bool compare_with_table(const DecodedRecording& recording, const WordTable& tabl
 void put_stacked_findings(OutBuffer& out, const char* name, const StackedNotes& findings)
 {
     const std::size_t name_length = std::strlen(name);
-    char* const start = reserve(out, (name_length + 16 + MESSAGE_CAPACITY) * static_cast<std::size_t>(findings.count + 1));
+    char* const start =
+        reserve(out, (name_length + PLACE_CAPACITY + MESSAGE_CAPACITY) * static_cast<std::size_t>(findings.count + 1));
     if (start == nullptr) return;
     char* at = start;
     for (int i = 0; i < findings.count; ++i) {
         const StackedNote& note = findings.notes[static_cast<std::size_t>(i)];
-        at = put_text(at, name, name_length);
-        *at++ = ':';
-        if (note.line > 0) {
-            at = put_decimal(at, note.line);
-            *at++ = ':';
-        }
-        *at++ = ' ';
+        at = put_place(at, name, name_length, at_line(note.line));
         at = put_text(at, note.text.text);
         *at++ = '\n';
     }

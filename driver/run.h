@@ -1,9 +1,9 @@
 // The run: `quorin ROOT_NAME BANK_ADDR` reads ROOT_NAME.stk and writes the
 // recording to ROOT_NAME.s0. The run prints nothing and never ends the
 // process: it says what it came to, the exit status and the one text to
-// print, and quorin's main prints it (an error after "ERROR: ") and exits. A name in a message has its
-// control bytes escaped (control_escape.h); an ordinary name is printed as it
-// was given.
+// print, and quorin's main prints it (an error after ERROR_PREFIX, fault.h)
+// and exits. A name in a message has its control bytes escaped
+// (control_escape.h); an ordinary name is printed as it was given.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "word_table.h"
 
 // What a run comes to: the exit status, and the text to print on `stream`,
-// its pieces in order (a nullptr piece is empty), after "ERROR: " for an
+// its pieces in order (a nullptr piece is empty), after ERROR_PREFIX for an
 // error; none when it has no first piece. Held where main keeps it: a piece
 // may point into `fault`.
 struct QuorinEnd {

@@ -172,7 +172,7 @@ bool fail_on(Ending& end, const char* name, const Fault& fault)
 
 enum class Said { Error, Usage, Note };
 
-// The one place that adds "ERROR: " or the program's name to a message, the
+// The one place that adds ERROR_PREFIX or the program's name to a message, the
 // shown name of the file it is about (`about`, nullptr for none) and the
 // system's reason, and prints it on standard error.
 void say(Said kind, const Fault& fault, const char* about = nullptr, const char* after = "")

@@ -2,6 +2,7 @@
 // process, on the recording quorin writes for two words.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -198,6 +199,26 @@ TEST(Report, FaultsNameTheirFileAndPlace)
         fault_text(fault, nullptr, shown);
         EXPECT_STREQ(shown.text, c.unnamed);
     }
+}
+
+// A name longer than a message holds is cut, and the place still follows
+// it whole, with the widest numbers a place can hold; the text is cut last.
+TEST(Report, AFaultsNameIsCutToFitTheMessage)
+{
+    const std::string name(2 * MESSAGE_CAPACITY, 'n');
+    Fault fault{};
+    set_fault(fault, at_clocks(INT32_MAX, INT32_MAX), "%s", std::string(MESSAGE_CAPACITY, 'w').c_str());
+    Message shown{};
+    std::memset(shown.text, 'z', sizeof shown.text);
+    fault_text(fault, name.c_str(), shown);
+    const std::string text(shown.text, strnlen(shown.text, sizeof shown.text));
+    ASSERT_EQ(text.size(), MESSAGE_CAPACITY - 1);
+    const std::string place = ": clocks 2147483647-2147483647: ";
+    const std::size_t at = text.find(place);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(0, at), std::string(at, 'n'));
+    EXPECT_EQ(text.substr(at + place.size()), std::string(text.size() - at - place.size(), 'w'));
+    EXPECT_GT(text.size() - at - place.size(), 0u);
 }
 
 // What a file's first line says it is; a line that is both or neither is

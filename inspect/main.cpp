@@ -110,14 +110,19 @@ constexpr std::size_t STACKED_LIMIT = 1u << 20;
 // What a run came to, for main to print and end the process with: the exit
 // status, a text for standard output (--help, --version), and a fault for
 // standard error, none when its text is empty. At status 2 its text is the
-// one line of a usage error; at status 1 an error in the file `about` (the
-// name as given; nullptr when the text names what it is about), which main
-// prints by say(), `after` last (most often empty).
+// one line of a usage error; at status 1 an error, which main prints by
+// say(). The file it is in or about is `about` (as given; nullptr for none),
+// whose name comes first ("NAME:LINE: why") or, with `name_last`, after the
+// text ("can't open NAME"); the reason is the system's (the fault's error)
+// or, where that would say less, `reason`; `after` comes last (most often
+// empty).
 struct Ending {
     int status = 0;
     const char* out = nullptr;
     Fault fault{};
     const char* about = nullptr;
+    bool name_last = false;
+    const char* reason = nullptr;
     Message after{};
 };
 
@@ -170,19 +175,48 @@ bool fail_on(Ending& end, const char* name, const Fault& fault)
     return false;
 }
 
+// A failure on the file `name` as a whole: "NAME: why".
+bool fail_in(Ending& end, const char* name, const char* format, ...) PRINTF_FORMAT(3, 4);
+bool fail_in(Ending& end, const char* name, const char* format, ...)
+{
+    end.status = 1;
+    std::va_list args;
+    va_start(args, format);
+    set_fault_v(end.fault, whole_file(), format, args);
+    va_end(args);
+    end.about = name;
+    return false;
+}
+
+// A failure with the file `name` after its text ("can't open NAME"), and
+// the system's reason `error` (0 for none).
+bool fail_about(Ending& end, const char* text, const char* name, int error = 0)
+{
+    end.status = 1;
+    set_system_fault(end.fault, FaultKind::Content, whole_file(), error, text);
+    end.about = name;
+    end.name_last = true;
+    return false;
+}
+
 enum class Said { Error, Usage, Note };
 
 // The one place that adds ERROR_PREFIX or the program's name to a message, the
 // shown name of the file it is about (`about`, nullptr for none) and the
 // system's reason, and prints it on standard error.
-void say(Said kind, const Fault& fault, const char* about = nullptr, const char* after = "")
+void say(Said kind, const Ending& said)
 {
+    const Fault& fault = said.fault;
+    const QuotedArgument about = said.about != nullptr ? shown(said.about) : QuotedArgument{};
     Message text;
-    fault_text(fault, about != nullptr ? shown(about).text : nullptr, text);
-    const char* separator = fault.error != 0 ? ": " : "";
-    const char* reason = fault.error != 0 ? std::strerror(fault.error) : "";
+    if (said.about != nullptr && said.name_last) set_message(text, "%s %s", fault.text.text, about.text);
+    else fault_text(fault, said.about != nullptr ? about.text : nullptr, text);
+    const char* reason = said.reason != nullptr ? said.reason : fault.error != 0 ? std::strerror(fault.error) : "";
+    const char* separator = *reason != '\0' ? ": " : "";
     switch (kind) {
-    case Said::Error: std::fprintf(stderr, "%s%s%s%s%s\n", ERROR_PREFIX, text.text, separator, reason, after); break;
+    case Said::Error:
+        std::fprintf(stderr, "%s%s%s%s%s\n", ERROR_PREFIX, text.text, separator, reason, said.after.text);
+        break;
     // A usage error is one line and a pointer to the usage text, which would
     // push the line itself off a small terminal.
     case Said::Usage:
@@ -195,17 +229,17 @@ void say(Said kind, const Fault& fault, const char* about = nullptr, const char*
 // A note for standard error, the run going on.
 void say_note(const Message& note)
 {
-    Fault fault;
-    set_fault(fault, whole_file(), "%s", note.text);
-    say(Said::Note, fault);
+    Ending said;
+    set_fault(said.fault, whole_file(), "%s", note.text);
+    say(Said::Note, said);
 }
 
 // A failure of main's own, with the system's reason.
 int say_failed(const char* what)
 {
-    Fault fault;
-    set_system_fault(fault, FaultKind::Content, whole_file(), errno, what);
-    say(Said::Error, fault);
+    Ending said;
+    set_system_fault(said.fault, FaultKind::Content, whole_file(), errno, what);
+    say(Said::Error, said);
     return 1;
 }
 
@@ -272,30 +306,26 @@ bool export_failed(const Export& file, ExportFault fault, int error, Ending& end
     case ExportFault::CantWrite:
     case ExportFault::None: break;
     }
-    if (reason != nullptr) error = 0;
-    const char* separator = reason != nullptr ? ": " : "";
-    if (reason == nullptr) reason = "";
-    if (file.target.kind == TargetKind::StandardOutput)
-        return fail_system(end, error, "can't write standard output%s%s", separator, reason);
-    return fail_system(end, error, "can't write output file %s%s%s", quote_argument(file.name).text, separator,
-                       reason);
+    end.reason = reason;
+    if (file.target.kind == TargetKind::StandardOutput) return fail_system(end, error, "can't write standard output");
+    return fail_about(end, "can't write output file", file.name, error);
 }
 
 char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size, Ending& end)
 {
     char* bytes = nullptr;
-    const QuotedArgument file = shown(name);
     int error = 0;
     switch (read_bounded(name, limit, bytes, size, error)) {
     case ReadResult::Read: return bytes;
-    case ReadResult::CantOpen: fail_system(end, error, "can't open %s", file.text); break;
-    case ReadResult::CantRead: fail_system(end, error, "can't read %s", file.text); break;
-    case ReadResult::NoWriter: fail(end, "can't read %s: a FIFO with no writer", file.text); break;
-    case ReadResult::DeviceName: fail(end, "%s: a device name on Windows, not a file", file.text); break;
-    case ReadResult::NoMemory: fail(end, "can't allocate memory to read %s", file.text); break;
-    case ReadResult::TooLarge:
-        fail(end, "%s: more than %zu bytes, larger than any %s", file.text, limit, what);
+    case ReadResult::CantOpen: fail_about(end, "can't open", name, error); break;
+    case ReadResult::CantRead: fail_about(end, "can't read", name, error); break;
+    case ReadResult::NoWriter:
+        fail_about(end, "can't read", name);
+        end.reason = "a FIFO with no writer";
         break;
+    case ReadResult::DeviceName: fail_in(end, name, "a device name on Windows, not a file"); break;
+    case ReadResult::NoMemory: fail_about(end, "can't allocate memory to read", name); break;
+    case ReadResult::TooLarge: fail_in(end, name, "more than %zu bytes, larger than any %s", limit, what); break;
     }
     return nullptr;
 }
@@ -355,7 +385,7 @@ bool refuse_doubled_suffix(const char* name, Ending& end)
     if (is_regular_file(root)) {
         const QuotedArgument shown_root = shown(root);
         root[root_length - 4] = '\0';
-        refused = !fail_system(end, ENOENT, "can't open %s", shown(name).text);
+        refused = !fail_about(end, "can't open", name, ENOENT);
         set_message(end.after, " (quorin adds .stk to ROOT_NAME: for %s give it %s)", shown_root.text,
                     shown(root).text);
     }
@@ -372,9 +402,8 @@ bool refuse_a_recording(const char* name, const StackedCheck& check, Ending& end
     const std::size_t length = first_line_length(notes.first_line.data(),
                                                  static_cast<std::size_t>(notes.first_line_length));
     if (check.words == 0 && looks_like_srecord(notes.first_line.data(), length))
-        return fail(end,
-                    "%s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
-                    shown(name).text, quote_argument(name).text);
+        return fail_in(end, name, "this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
+                       quote_argument(name).text);
     return true;
 }
 
@@ -392,12 +421,11 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
     if (file != nullptr) {
         read = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
         if (file != stdin) std::fclose(file);
-        const QuotedArgument shown_file = shown(name);
         if (!read && check->fault.kind == FaultKind::CantRead)
-            fail_system(end, check->fault.error, "can't read %s", shown_file.text);
+            fail_about(end, "can't read", name, check->fault.error);
         else if (!read)
-            fail(end, "%s: more than %llu bytes, larger than any stacked file", shown_file.text,
-                 static_cast<unsigned long long>(STACKED_FILE_LIMIT));
+            fail_in(end, name, "more than %llu bytes, larger than any stacked file",
+                    static_cast<unsigned long long>(STACKED_FILE_LIMIT));
     } else if (refuse_doubled_suffix(name, end)) {
         std::size_t size = 0;
         char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size, end);
@@ -481,6 +509,7 @@ bool write_all_exports(const CommandLine& options, const ClockImage& image, cons
     int count = 0;
     for (const Export& file : exports) {
         if (file.name == nullptr) continue;
+        // An export's name as given: "-" is standard output here.
         if (file.text.failed) return fail(end, "can't allocate memory for %s", quote_argument(file.name).text);
         targets[count] = file.target;
         texts[count] = ExportText{file.text.data, file.text.size};
@@ -565,9 +594,9 @@ bool read_recording(const char* name, ClockImage& image, DecodedRecording& recor
     if (!read_any_srecord_image(text, size, image, layout, fault)) {
         // A record begins with 'S', no hex digit: no recording looks like this.
         if (looks_like_stacked_header(text, first_line_length(text, size)))
-            return fail(end,
-                        "%s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
-                        shown(name).text, quote_argument(name).text);
+            return fail_in(end, name,
+                           "this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
+                           quote_argument(name).text);
         return fail_on(end, name, fault);
     }
     std::free(text);
@@ -656,7 +685,7 @@ int main(int argc, char** argv)
         if (std::fputs(end.out, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
         return say_failed("can't write standard output");
     }
-    if (end.status == 2) say(Said::Usage, end.fault);
-    else if (*end.fault.text.text != '\0') say(Said::Error, end.fault, end.about, end.after.text);
+    if (end.status == 2) say(Said::Usage, end);
+    else if (*end.fault.text.text != '\0') say(Said::Error, end);
     return end.status;
 }

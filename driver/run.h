@@ -3,7 +3,7 @@
 // process: it says what it came to, the exit status and the one text to
 // print, and quorin's main prints it (an error after ERROR_PREFIX, fault.h)
 // and exits. A name in a message has its control bytes escaped
-// (control_escape.h); an ordinary name is printed as it was given.
+// (control_escape.h) by main; an ordinary name is printed as it was given.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +14,21 @@
 #include "srecord_writer.h"
 #include "word_table.h"
 
+// quorin's message when memory runs out, whatever it was for.
+constexpr char QUORIN_NO_MEMORY[] = "can't allocate memory for bytes array";
+
 // What a run comes to: the exit status, and the text to print on `stream`,
-// its pieces in order (a nullptr piece is empty), after ERROR_PREFIX for an
-// error; none when it has no first piece. Held where main keeps it: a piece
-// may point into `fault`.
+// none when it is nullptr. An error is one line, which main prints: after
+// ERROR_PREFIX the text, then each file it names (shown as control_escape.h
+// shows a name) followed by what comes after it. Held where main keeps it:
+// the text may point into `fault`.
 struct QuorinEnd {
     int status = 0;                 // 0 done, 1 failed
     std::FILE* stream = nullptr;    // stdout or stderr
     bool error = false;
-    const char* pieces[5] = {};
+    const char* text = nullptr;
+    const char* names[2] = {};      // as given; nullptr for none
+    const char* after[2] = {};      // nullptr for nothing
     Fault fault{};                  // a stage's fault, when one failed
 };
 

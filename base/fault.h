@@ -1,9 +1,9 @@
-// One shape for what a reader, a check or a writer finds wrong: where it is
-// (the file as a whole, a line of it, a clock or a span of clocks of the
-// image, a word of the table) and what is wrong there, in a text that says
-// only that. The file's name, the "ERROR: " before it and the system's
-// reason are the program's to add, each in the one place that prints its
-// messages; the reader never writes them.
+// One shape for what a reader or a check finds wrong, and for a value of
+// the command line refused: where it is (the file as a whole, a line of it,
+// a clock or a span of clocks of the image, a word of the table) and what is
+// wrong there, in a text that says only that. The file's name, the "ERROR: "
+// before it and the system's reason are the program's to add, each in the
+// one place that prints its messages; no reader or check writes them.
 #pragma once
 
 #include <cstdarg>

@@ -34,8 +34,8 @@ const Sample& sample()
         auto text = std::make_unique<SRecordText>();
         write_srecord_image(*s.image, *text);
         s.records.assign(text->chars.begin(), text->chars.end());
-        Message message{};
-        check_recording(*s.image, *s.recording, message);
+        Fault fault{};
+        check_recording(*s.image, *s.recording, fault);
         return s;
     }();
     return made;
@@ -44,7 +44,7 @@ const Sample& sample()
 void BM_ReadRecords(benchmark::State& state)
 {
     auto image = std::make_unique<ClockImage>();
-    SRecordFault fault{};
+    Fault fault{};
     for (auto _ : state) benchmark::DoNotOptimize(read_srecord_image(sample().records.data(), sample().records.size(), *image, fault));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SRECORD_FILE_BYTES));
 }
@@ -53,8 +53,8 @@ BENCHMARK(BM_ReadRecords);
 void BM_CheckRecording(benchmark::State& state)
 {
     auto recording = std::make_unique<DecodedRecording>();
-    Message message{};
-    for (auto _ : state) benchmark::DoNotOptimize(check_recording(*sample().image, *recording, message));
+    Fault fault{};
+    for (auto _ : state) benchmark::DoNotOptimize(check_recording(*sample().image, *recording, fault));
 }
 BENCHMARK(BM_CheckRecording);
 

@@ -9,7 +9,6 @@
 #include "windows_names.h"
 #endif
 
-#include "control_escape.h"
 #include "hex_field.h"
 #include "named_temporaries.h"
 #include "output_file.h"
@@ -33,16 +32,12 @@ constexpr char USAGE[] =
 #define QUORIN_VERSION "unknown"
 #endif
 
-constexpr char NO_MEMORY[] = "ERROR: can't allocate memory for bytes array\n";
 
-// What a run holds (its names as given and as shown, the text)
-// is the run's until the process ends, which releases it: a failure's
-// message, printed by main, still names the files. Held here, it stays the
-// process's own to the end.
+// What a run holds (its names, the text) is the run's until the process
+// ends, which releases it: a failure's message, printed by main, still
+// names the files. Held here, it stays the process's own to the end.
 struct RunHold {
     char* names[2];
-    const char* shown[2];
-    int shown_count;
     SRecordText* text;
 };
 RunHold held;
@@ -86,41 +81,25 @@ bool is_directory(const char* name)
 #endif
 }
 
-// A name as quorin's messages print it (control_escape.h): the name itself
-// when nothing in it needs escaping, as for every ordinary name, so that
-// those messages read as they always have. nullptr with no memory.
-const char* shown(const char* name)
-{
-    const std::size_t length = escaped_length(name);
-    if (length == std::strlen(name)) return name;
-    auto* escaped = static_cast<char*>(std::malloc(length + 1));
-    if (escaped == nullptr) return nullptr;
-    escape_controls(name, escaped, length + 1);
-    if (held.shown_count < 2) held.shown[held.shown_count++] = escaped;
-    return escaped;
-}
-
-void end_with(QuorinEnd& end, int status, std::FILE* stream, const char* format, const char* first = nullptr,
-              const char* second = nullptr)
+void end_with(QuorinEnd& end, int status, std::FILE* stream, const char* text)
 {
     end.status = status;
     end.stream = stream;
-    end.format = format;
-    end.first = first;
-    end.second = second;
+    end.text = text;
 }
 
-// A failure whose message names files: with no memory to show a name, the
-// message of no memory instead. A failure leaves what the run holds to the
-// process end.
-void fail_naming(QuorinEnd& end, const char* format, const char* first, const char* second = nullptr)
+// A failure; one that names files gives `before` the name, then `after` it,
+// and for a second file the same again. A failure leaves what the run holds
+// to the process end.
+void fail_with(QuorinEnd& end, const char* before, const char* name = nullptr, const char* after = nullptr,
+               const char* second = nullptr, const char* second_after = nullptr)
 {
-    const char* shown_first = shown(first);
-    const char* shown_second = second != nullptr ? shown(second) : nullptr;
-    if (shown_first == nullptr || (second != nullptr && shown_second == nullptr))
-        end_with(end, 1, stderr, NO_MEMORY);
-    else
-        end_with(end, 1, stderr, format, shown_first, shown_second);
+    end_with(end, 1, stderr, before);
+    end.error = true;
+    end.names[0] = name;
+    end.after[0] = after;
+    end.names[1] = second;
+    end.after[1] = second_after;
 }
 
 } // namespace
@@ -134,16 +113,16 @@ QuorinCommand quorin_command(int argc, const char* const* argv)
     return QuorinCommand::Usage;
 }
 
-bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank_address, WordTable& table,
-                    ClockImage& image, SRecordText& text, Message& error)
+bool make_recording(std::FILE* input, std::uint32_t bank_address, WordTable& table, ClockImage& image,
+                    SRecordText& text, Fault& error)
 {
-    if (!read_stacked_file(input, input_name, bank_address, table, error)) return false;
+    if (!read_stacked_file(input, bank_address, table, error)) return false;
     const int words = count_words(table);
     switch (word_count_verdict(words)) {
     case WordCount::Fits: break;
-    case WordCount::None: set_message(error, "ERROR: no program words in input file"); return false;
+    case WordCount::None: set_fault(error, whole_file(), "no program words in input file"); return false;
     case WordCount::TooMany:
-        set_message(error, "ERROR: %d words in input file, at most %d fit the clock image", words, MAX_WORDS);
+        set_fault(error, whole_file(), "%d words in input file, at most %d fit the clock image", words, MAX_WORDS);
         return false;
     }
     compose_stream(table, image);
@@ -156,20 +135,20 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     end = QuorinEnd{};
     switch (quorin_command(argc, argv)) {
     case QuorinCommand::Run: break;
-    case QuorinCommand::Help: return end_with(end, 0, stdout, "%s", USAGE);
-    case QuorinCommand::Version: return end_with(end, 0, stdout, "%s", "quorin " QUORIN_VERSION "\n");
-    case QuorinCommand::Usage: return end_with(end, 1, stderr, "%s", USAGE);
+    case QuorinCommand::Help: return end_with(end, 0, stdout, USAGE);
+    case QuorinCommand::Version: return end_with(end, 0, stdout, "quorin " QUORIN_VERSION "\n");
+    case QuorinCommand::Usage: return end_with(end, 1, stderr, USAGE);
     }
     char* input_name = held.names[0] = file_name(argv[1], ".stk");
-    if (input_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
+    if (input_name == nullptr) return fail_with(end, QUORIN_NO_MEMORY);
     const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_MAX_CHARS);
     char* output_name = held.names[1] = file_name(argv[1], ".s0");
-    if (output_name == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
+    if (output_name == nullptr) return fail_with(end, QUORIN_NO_MEMORY);
 
     // A failure leaves all of this to the process end.
     ClockImage& image = zeroed_image();
     auto* text = held.text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
-    if (text == nullptr) return end_with(end, 1, stderr, NO_MEMORY);
+    if (text == nullptr) return fail_with(end, QUORIN_NO_MEMORY);
     WordTable table;
     mark_table_empty(table);
 
@@ -179,33 +158,35 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
 #ifdef _WIN32
     // Opening a port (aux.stk, COM1.stk) waits on it: a name that does not open.
     if (windows_device(input_name) == WindowsDevice::Other)
-        return fail_naming(end, "ERROR: Can't open input file %s\n", input_name);
+        return fail_with(end, "Can't open input file ", input_name);
 #endif
     std::FILE* input = std::fopen(input_name, "rb");
     if (input == nullptr && !is_directory(input_name))
-        return fail_naming(end, "ERROR: Can't open input file %s\n", input_name);
+        return fail_with(end, "Can't open input file ", input_name);
     // Emptied only once it is known not to be the input: a link from one
     // name to the other must not cost the stacked file.
     OutputFile output;
     switch (open_output(output_name, input, output)) {
     case OutputOpen::Opened: break;
-    case OutputOpen::CantOpen: return fail_naming(end, "ERROR: Can't open output file %s\n", output_name);
+    case OutputOpen::CantOpen: return fail_with(end, "Can't open output file ", output_name);
     case OutputOpen::IsTheInput:
-        return fail_naming(end, "ERROR: output file %s is the input file %s\n", output_name, input_name);
+        return fail_with(end, "output file ", output_name, " is the input file ", input_name);
     }
-    if (input == nullptr) return fail_naming(end, "ERROR: can't read input file %s\n", input_name);
+    if (input == nullptr) return fail_with(end, "can't read input file ", input_name);
 
-    if (!make_recording(input, input_name, bank_address, table, image, *text, end.verdict))
-        return end_with(end, 1, stderr, "%s\n", end.verdict.text);
+    if (!make_recording(input, bank_address, table, image, *text, end.fault)) {
+        // quorin names neither the file nor the line of a fault in it.
+        if (end.fault.kind == FaultKind::CantRead) return fail_with(end, "can't read input file ", input_name);
+        return fail_with(end, end.fault.text.text);
+    }
 
     // The whole text is made before any of it is written, so that it can be
     // put in place in one step.
     switch (write_output(output, text->chars.data(), text->chars.size())) {
     case OutputWrite::Written: break;
-    case OutputWrite::Failed: return fail_naming(end, "ERROR: can't write output file %s\n", output_name);
+    case OutputWrite::Failed: return fail_with(end, "can't write output file ", output_name);
     case OutputWrite::Taken:
-        return fail_naming(end, "ERROR: can't write output file %s: another process removed its temporary file\n",
-                           output_name);
+        return fail_with(end, "can't write output file ", output_name, ": another process removed its temporary file");
     }
     std::fclose(input);
     std::free(text);

@@ -1,30 +1,35 @@
 // The run: `quorin ROOT_NAME BANK_ADDR` reads ROOT_NAME.stk and writes the
 // recording to ROOT_NAME.s0. The run prints nothing and never ends the
 // process: it says what it came to, the exit status and the one text to
-// print, and quorin's main prints it and exits. A name in a message has its
-// control bytes escaped (control_escape.h); an ordinary name is printed as it
-// was given.
+// print, and quorin's main prints it (an error after ERROR_PREFIX, fault.h)
+// and exits. A name in a message has its control bytes escaped
+// (control_escape.h) by main; an ordinary name is printed as it was given.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "clock_image.h"
-#include "message.h"
+#include "fault.h"
 #include "srecord_writer.h"
 #include "word_table.h"
 
-// What a run comes to. The text is `format` (one of the run's own, whose
-// every conversion is %s) with `first` and `second`, printed in one call, on
-// `stream`; none when `format` is nullptr. Held where main keeps it: `first`
-// may point into `verdict`.
+// quorin's message when memory runs out, whatever it was for.
+constexpr char QUORIN_NO_MEMORY[] = "can't allocate memory for bytes array";
+
+// What a run comes to: the exit status, and the text to print on `stream`,
+// none when it is nullptr. An error is one line, which main prints: after
+// ERROR_PREFIX the text, then each file it names (shown as control_escape.h
+// shows a name) followed by what comes after it. Held where main keeps it:
+// the text may point into `fault`.
 struct QuorinEnd {
     int status = 0;                 // 0 done, 1 failed
     std::FILE* stream = nullptr;    // stdout or stderr
-    const char* format = nullptr;
-    const char* first = nullptr;
-    const char* second = nullptr;
-    Message verdict;                // a stage's message, when one failed
+    bool error = false;
+    const char* text = nullptr;
+    const char* names[2] = {};      // as given; nullptr for none
+    const char* after[2] = {};      // nullptr for nothing
+    Fault fault{};                  // a stage's fault, when one failed
 };
 
 // Status 0 with nothing to print for a recording made. `quorin --help` (or
@@ -42,6 +47,7 @@ QuorinCommand quorin_command(int argc, const char* const* argv);
 // The stages between opening the files and writing the output: the words
 // into `table` (marked empty), their count checked against what the image
 // holds, the recording into `image` (all zero) and its records into `text`.
-// False with quorin's message (no line end) in `error` at the first fault.
-bool make_recording(std::FILE* input, const char* input_name, std::uint32_t bank_address, WordTable& table,
-                    ClockImage& image, SRecordText& text, Message& error);
+// False at the first fault, in `error` with quorin's words for it and no
+// file name (a read error is of kind CantRead).
+bool make_recording(std::FILE* input, std::uint32_t bank_address, WordTable& table, ClockImage& image,
+                    SRecordText& text, Fault& error);

@@ -25,8 +25,9 @@
 // the preamble frame, which ends in Pause-DR; there TRST ABSENT makes the
 // player decide the frame's check, so that on a board other than the
 // chain's the preamble frame is shifted but never updated. Every scan
-// shifts the check levels of chain.h ahead of its own, in the header, and
-// expects them back at TDO once they have passed the whole chain; every
+// shifts the check levels of check_levels.h ahead of its own, in the
+// header, and expects them back at TDO once they have passed the whole
+// chain; every
 // instruction scan also expects the capture IEEE 1149.1 fixes (01 in each
 // instruction register's two lowest bits). Every SIR and SDR that expects
 // anything, in its own bits or in the header or trailer, carries TDO and

@@ -122,11 +122,11 @@ void put_data(OutBuffer& out, const ScanVector& vector, bool check, std::int32_t
 
 } // namespace
 
-bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why)
+bool xsvf_fits(const Chain& chain, const char* chain_text, Fault& why)
 {
     const std::int32_t length = chain_ir_length(chain);
     if (length <= XSVF_MAX_IR_SCAN) return true;
-    set_message(why, "--chain %s: the instruction registers come to %d bits, more than the %d an XSVF instruction "
+    usage_fault(why, "--chain %s: the instruction registers come to %d bits, more than the %d an XSVF instruction "
                      "scan holds",
                 chain_text, static_cast<int>(length), static_cast<int>(XSVF_MAX_IR_SCAN));
     return false;

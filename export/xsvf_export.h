@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "export_options.h"
+#include "fault.h"
 #include "message.h"
 #include "out_buffer.h"
 #include "recording.h"
@@ -20,7 +21,7 @@ constexpr std::int32_t XSVF_MAX_IR_SCAN = 255;
 
 // True when the chain's instruction scan fits one XSIR; else false with a
 // message naming the list (`chain_text`, as the user gave it).
-bool xsvf_fits(const Chain& chain, const char* chain_text, Message& why);
+bool xsvf_fits(const Chain& chain, const char* chain_text, Fault& why);
 
 // True when a checked XSVF for the chain cannot tell every wrong board from
 // the right one before the target takes its first frame: when devices
@@ -40,11 +41,11 @@ bool xsvf_instruction_note(const ExportOptions& options, const char* chain_text,
 // begins with the IDCODE scan of chain_proof.h where the chain names any (a
 // wrong part fails there, before any instruction) and the proofs, every
 // device in BYPASS: a dead TDO or a device more or less fails there, and
-// nothing the failed scan loads acts. Each data scan then shifts the check levels of chain.h ahead
-// of its own and expects them back at TDO once they have passed the whole
-// chain: a target register of another length, or a target that did not
-// take its instruction (and so shifts another register) fails the first
-// data scan, the preamble frame, which such a player still updates. A board
+// nothing the failed scan loads acts. Each data scan then shifts the check
+// levels of check_levels.h ahead of its own and expects them back at TDO
+// once they have passed the whole chain: a target register of another
+// length, or a target that did not take its instruction (and so shifts
+// another register) fails the first data scan, the preamble frame, which such a player still updates. A board
 // whose instruction bits split otherwise between the same devices cannot be
 // told from the right one before that frame. The registers still load
 // exactly the recording's levels, which come last. The expected levels are

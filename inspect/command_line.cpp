@@ -48,7 +48,7 @@ bool is_long(const char* name) { return name[0] == '-' && name[1] == '-'; }
 // The option that the first `length` bytes of `arg` name: the one whose
 // whole name they are, else the one long option they begin; nullptr for
 // none, and for more than one, with `why` listing them.
-const Option* find_option(const char* arg, std::size_t length, bool& ambiguous, Message& why)
+const Option* find_option(const char* arg, std::size_t length, bool& ambiguous, Fault& why)
 {
     ambiguous = false;
     const Option* begun[OPTION_COUNT];
@@ -69,20 +69,20 @@ const Option* find_option(const char* arg, std::size_t length, bool& ambiguous, 
         if (wrote < 0 || static_cast<std::size_t>(wrote) >= sizeof list - used) break;
         used += static_cast<std::size_t>(wrote);
     }
-    set_message(why, "ambiguous option %s: %s", quote_argument(arg, length).text, list);
+    usage_fault(why, "ambiguous option %s: %s", quote_argument(arg, length).text, list);
     return nullptr;
 }
 
-CommandKind refuse(Message& why, const char* format, const char* value)
+CommandKind refuse(Fault& why, const char* format, const char* value)
 {
-    set_message(why, format, quote_argument(value).text);
+    set_fault(why, whole_file(), format, quote_argument(value).text);
     return CommandKind::UsageError;
 }
 
 // The values that say for themselves what they accept, read before
 // anything else is judged: a file name given as --chain is refused as a
 // chain, not taken for one and then missed as the recording.
-CommandKind check_values(CommandLine& line, Message& why)
+CommandKind check_values(CommandLine& line, Fault& why)
 {
     if (line.tck != nullptr && !parse_tck(line.tck, line.exports.tck_hz, why)) return CommandKind::UsageError;
     if (line.chain != nullptr) {
@@ -95,27 +95,27 @@ CommandKind check_values(CommandLine& line, Message& why)
 }
 
 // What the options given together must satisfy, once all are read.
-CommandKind check_together(CommandLine& line, Message& why)
+CommandKind check_together(CommandLine& line, Fault& why)
 {
     if (check_values(line, why) != CommandKind::Run) return CommandKind::UsageError;
     if (line.recording == nullptr && line.check_stk == nullptr) {
-        set_message(why, "no recording named");
+        usage_fault(why, "no recording named");
         return CommandKind::UsageError;
     }
     const bool bank_alone = line.bank != nullptr && line.stk == nullptr && line.check_stk == nullptr;
     if ((line.stk != nullptr && line.bank == nullptr) || bank_alone) {
-        set_message(why, "--stk and --bank go together");
+        usage_fault(why, "--stk and --bank go together");
         return CommandKind::UsageError;
     }
     if (line.json && line.words) {
-        set_message(why, "--json and --words do not go together");
+        usage_fault(why, "--json and --words do not go together");
         return CommandKind::UsageError;
     }
     const char* const inputs[] = {line.recording, line.stk, line.check_stk};
     int from_standard_input = 0;
     for (const char* input : inputs) from_standard_input += input != nullptr && is_standard_stream(input);
     if (from_standard_input > 1) {
-        set_message(why, "standard input (-) can be read only once");
+        usage_fault(why, "standard input (-) can be read only once");
         return CommandKind::UsageError;
     }
     return CommandKind::Run;
@@ -123,7 +123,7 @@ CommandKind check_together(CommandLine& line, Message& why)
 
 } // namespace
 
-CommandKind parse_command_line(int argc, const char* const* argv, CommandLine& line, Message& why)
+CommandKind parse_command_line(int argc, const char* const* argv, CommandLine& line, Fault& why)
 {
     line = CommandLine{};
     bool options_ended = false;

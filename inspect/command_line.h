@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "export_options.h"
+#include "fault.h"
 #include "message.h"
 
 enum class CommandKind { Run, Help, Version, UsageError };
@@ -35,4 +36,4 @@ struct CommandLine {
 // no recording or two, --stk without --bank, --json with --words, standard
 // input named twice) with `why` saying it, every piece of the command line
 // in it quoted as argument_quote.h says.
-CommandKind parse_command_line(int argc, const char* const* argv, CommandLine& line, Message& why);
+CommandKind parse_command_line(int argc, const char* const* argv, CommandLine& line, Fault& why);

@@ -21,10 +21,10 @@
 #include "chain.h"
 #include "command_line.h"
 #include "export_files.h"
+#include "fault.h"
 #include "file_kind.h"
 #include "json_report.h"
 #include "idcode_report.h"
-#include "named_message.h"
 #include "named_temporaries.h"
 #include "options.h"
 #include "printf_format.h"
@@ -108,32 +108,54 @@ constexpr std::uint64_t STACKED_FILE_LIMIT = std::uint64_t{1} << 30;
 constexpr std::size_t STACKED_LIMIT = 1u << 20;
 
 // What a run came to, for main to print and end the process with: the exit
-// status, a text for standard output (--help, --version), and a message for
-// standard error, none when empty. At status 2 the message is the one line
-// of a usage error.
+// status, a text for standard output (--help, --version), and a fault for
+// standard error, none when its text is empty. At status 2 its text is the
+// one line of a usage error; at status 1 an error, which main prints by
+// say(). The file it is in or about is `about` (as given; nullptr for none),
+// whose name comes first ("NAME:LINE: why") or, with `name_last`, after the
+// text ("can't open NAME"); the reason is the system's (the fault's error)
+// or, where that would say less, `reason`; `after` comes last (most often
+// empty).
 struct Ending {
     int status = 0;
     const char* out = nullptr;
-    Message message{};
+    Fault fault{};
+    const char* about = nullptr;
+    bool name_last = false;
+    const char* reason = nullptr;
+    Message after{};
 };
 
 // Each helper that meets a failure sets the ending and returns false (or
-// nullptr) for its caller to hand back at once.
+// nullptr) for its caller to hand back at once. `error` is the system's
+// reason, an errno value (0 for none).
+bool fail_system(Ending& end, int error, const char* format, ...) PRINTF_FORMAT(3, 4);
+bool fail_system(Ending& end, int error, const char* format, ...)
+{
+    end.status = 1;
+    std::va_list args;
+    va_start(args, format);
+    set_fault_v(end.fault, whole_file(), format, args);
+    va_end(args);
+    end.fault.error = error;
+    return false;
+}
+
 bool fail(Ending& end, const char* format, ...) PRINTF_FORMAT(2, 3);
 bool fail(Ending& end, const char* format, ...)
 {
     end.status = 1;
     std::va_list args;
     va_start(args, format);
-    std::vsnprintf(end.message.text, sizeof end.message.text, format, args);
+    set_fault_v(end.fault, whole_file(), format, args);
     va_end(args);
     return false;
 }
 
-bool usage_error(Ending& end, const Message& why)
+bool usage_error(Ending& end, const Fault& why)
 {
     end.status = 2;
-    end.message = why;
+    end.fault = why;
     return false;
 }
 
@@ -144,20 +166,81 @@ const char* shown_name(const char* name) { return is_standard_stream(name) ? "st
 // command line is, so that no byte of a name reaches the terminal raw.
 QuotedArgument shown(const char* name) { return quote_argument(shown_name(name)); }
 
-// A verdict on the file `name` (its reader's or its check's), naming it.
-bool fail_on(Ending& end, const char* name, const Message& verdict)
+// A fault a reader or a check found in the file `name`.
+bool fail_on(Ending& end, const char* name, const Fault& fault)
 {
     end.status = 1;
-    name_message(end.message, shown(name).text, verdict.text);
+    end.fault = fault;
+    end.about = name;
     return false;
 }
 
-// A reader's fault on the file `name`, naming the file and the line.
-bool fail_at(Ending& end, const char* name, const SRecordFault& fault)
+// A failure on the file `name` as a whole: "NAME: why".
+bool fail_in(Ending& end, const char* name, const char* format, ...) PRINTF_FORMAT(3, 4);
+bool fail_in(Ending& end, const char* name, const char* format, ...)
 {
     end.status = 1;
-    name_line_message(end.message, shown(name).text, static_cast<int>(fault.line), fault.why.text);
+    std::va_list args;
+    va_start(args, format);
+    set_fault_v(end.fault, whole_file(), format, args);
+    va_end(args);
+    end.about = name;
     return false;
+}
+
+// A failure with the file `name` after its text ("can't open NAME"), and
+// the system's reason `error` (0 for none).
+bool fail_about(Ending& end, const char* text, const char* name, int error = 0)
+{
+    end.status = 1;
+    set_system_fault(end.fault, FaultKind::Content, whole_file(), error, text);
+    end.about = name;
+    end.name_last = true;
+    return false;
+}
+
+enum class Said { Error, Usage, Note };
+
+// The one place that adds ERROR_PREFIX or the program's name to a message, the
+// shown name of the file it is about (`about`, nullptr for none) and the
+// system's reason, and prints it on standard error.
+void say(Said kind, const Ending& said)
+{
+    const Fault& fault = said.fault;
+    const QuotedArgument about = said.about != nullptr ? shown(said.about) : QuotedArgument{};
+    Message text;
+    if (said.about != nullptr && said.name_last) set_message(text, "%s %s", fault.text.text, about.text);
+    else fault_text(fault, said.about != nullptr ? about.text : nullptr, text);
+    const char* reason = said.reason != nullptr ? said.reason : fault.error != 0 ? std::strerror(fault.error) : "";
+    const char* separator = *reason != '\0' ? ": " : "";
+    switch (kind) {
+    case Said::Error:
+        std::fprintf(stderr, "%s%s%s%s%s\n", ERROR_PREFIX, text.text, separator, reason, said.after.text);
+        break;
+    // A usage error is one line and a pointer to the usage text, which would
+    // push the line itself off a small terminal.
+    case Said::Usage:
+        std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n", text.text);
+        break;
+    case Said::Note: std::fprintf(stderr, "quorin-inspect: %s\n", text.text); break;
+    }
+}
+
+// A note for standard error, the run going on.
+void say_note(const Message& note)
+{
+    Ending said;
+    set_fault(said.fault, whole_file(), "%s", note.text);
+    say(Said::Note, said);
+}
+
+// A failure of main's own, with the system's reason.
+int say_failed(const char* what)
+{
+    Ending said;
+    set_system_fault(said.fault, FaultKind::Content, whole_file(), errno, what);
+    say(Said::Error, said);
+    return 1;
 }
 
 struct Export {
@@ -174,7 +257,7 @@ enum ExportIndex { SVF, XSVF, VCD, EXPORT_COUNT };
 bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_COUNT], Ending& end)
 {
     const char* const inputs[] = {options.recording, options.stk, options.check_stk};
-    Message why;
+    Fault why;
     for (int i = 0; i < EXPORT_COUNT; ++i) {
         if (exports[i].name == nullptr) continue;
         const QuotedArgument name = quote_argument(exports[i].name);
@@ -183,23 +266,23 @@ bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
                 // As cp says it: the shell opened the input as standard output.
                 if (exports[i].target.kind == TargetKind::StandardOutput) {
                     const QuotedArgument shown = quote_argument(is_standard_stream(input) ? "- (standard input)" : input);
-                    set_message(why, "standard output, where the export %s goes, and the input %s are the same file",
+                    usage_fault(why, "standard output, where the export %s goes, and the input %s are the same file",
                                 name.text, shown.text);
                 } else {
-                    set_message(why, "the export %s would overwrite an input", name.text);
+                    usage_fault(why, "the export %s would overwrite an input", name.text);
                 }
                 return usage_error(end, why);
             }
         for (int j = i + 1; j < EXPORT_COUNT; ++j) {
             if (exports[j].name == nullptr || !same_target(exports[i].target, exports[j].target)) continue;
             if (exports[i].target.kind == TargetKind::StandardOutput)
-                set_message(why, "only one export can go to standard output");
+                usage_fault(why, "only one export can go to standard output");
             else
-                set_message(why, "two exports name the same file %s", name.text);
+                usage_fault(why, "two exports name the same file %s", name.text);
             return usage_error(end, why);
         }
         if ((options.words || options.json) && exports[i].target.kind == TargetKind::StandardOutput) {
-            set_message(why, "%s and the export %s both write standard output", options.words ? "--words" : "--json",
+            usage_fault(why, "%s and the export %s both write standard output", options.words ? "--words" : "--json",
                         name.text);
             return usage_error(end, why);
         }
@@ -212,13 +295,13 @@ bool check_outputs(const CommandLine& options, const Export (&exports)[EXPORT_CO
 // or address" to it, a dangling link a missing file), the fault's words.
 bool export_failed(const Export& file, ExportFault fault, int error, Ending& end)
 {
-    const char* reason = error != 0 ? std::strerror(error) : nullptr;
+    const char* reason = nullptr;
     switch (fault) {
     case ExportFault::DanglingLink: reason = "a dangling symbolic link"; break;
     case ExportFault::LinkLoop: reason = "Too many levels of symbolic links"; break;
     case ExportFault::Directory: reason = "Is a directory"; break;
     case ExportFault::NoReader: reason = "a FIFO with no reader"; break;
-    case ExportFault::PermissionDenied: reason = reason != nullptr ? reason : "Permission denied"; break;
+    case ExportFault::PermissionDenied: reason = error != 0 ? nullptr : "Permission denied"; break;
     case ExportFault::DeviceName: reason = "a device name on Windows, not a file"; break;
     case ExportFault::TemporaryTaken: reason = "another process removed its temporary file"; break;
     case ExportFault::CopyOnWrite:
@@ -228,28 +311,26 @@ bool export_failed(const Export& file, ExportFault fault, int error, Ending& end
     case ExportFault::CantWrite:
     case ExportFault::None: break;
     }
-    const char* separator = reason != nullptr ? ": " : "";
-    if (reason == nullptr) reason = "";
-    if (file.target.kind == TargetKind::StandardOutput)
-        return fail(end, "ERROR: can't write standard output%s%s", separator, reason);
-    return fail(end, "ERROR: can't write output file %s%s%s", quote_argument(file.name).text, separator, reason);
+    end.reason = reason;
+    if (file.target.kind == TargetKind::StandardOutput) return fail_system(end, error, "can't write standard output");
+    return fail_about(end, "can't write output file", file.name, error);
 }
 
 char* read_input(const char* name, std::size_t limit, const char* what, std::size_t& size, Ending& end)
 {
     char* bytes = nullptr;
-    const QuotedArgument file = shown(name);
     int error = 0;
     switch (read_bounded(name, limit, bytes, size, error)) {
     case ReadResult::Read: return bytes;
-    case ReadResult::CantOpen: fail(end, "ERROR: can't open %s: %s", file.text, std::strerror(error)); break;
-    case ReadResult::CantRead: fail(end, "ERROR: can't read %s: %s", file.text, std::strerror(error)); break;
-    case ReadResult::NoWriter: fail(end, "ERROR: can't read %s: a FIFO with no writer", file.text); break;
-    case ReadResult::DeviceName: fail(end, "ERROR: %s: a device name on Windows, not a file", file.text); break;
-    case ReadResult::NoMemory: fail(end, "ERROR: can't allocate memory to read %s", file.text); break;
-    case ReadResult::TooLarge:
-        fail(end, "ERROR: %s: more than %zu bytes, larger than any %s", file.text, limit, what);
+    case ReadResult::CantOpen: fail_about(end, "can't open", name, error); break;
+    case ReadResult::CantRead: fail_about(end, "can't read", name, error); break;
+    case ReadResult::NoWriter:
+        fail_about(end, "can't read", name);
+        end.reason = "a FIFO with no writer";
         break;
+    case ReadResult::DeviceName: fail_in(end, name, "a device name on Windows, not a file"); break;
+    case ReadResult::NoMemory: fail_about(end, "can't allocate memory to read", name); break;
+    case ReadResult::TooLarge: fail_in(end, name, "more than %zu bytes, larger than any %s", limit, what); break;
     }
     return nullptr;
 }
@@ -309,8 +390,9 @@ bool refuse_doubled_suffix(const char* name, Ending& end)
     if (is_regular_file(root)) {
         const QuotedArgument shown_root = shown(root);
         root[root_length - 4] = '\0';
-        refused = !fail(end, "ERROR: can't open %s: %s (quorin adds .stk to ROOT_NAME: for %s give it %s)",
-                        shown(name).text, std::strerror(ENOENT), shown_root.text, shown(root).text);
+        refused = !fail_about(end, "can't open", name, ENOENT);
+        set_message(end.after, " (quorin adds .stk to ROOT_NAME: for %s give it %s)", shown_root.text,
+                    shown(root).text);
     }
     std::free(root);
     return !refused;
@@ -325,9 +407,8 @@ bool refuse_a_recording(const char* name, const StackedCheck& check, Ending& end
     const std::size_t length = first_line_length(notes.first_line.data(),
                                                  static_cast<std::size_t>(notes.first_line_length));
     if (check.words == 0 && looks_like_srecord(notes.first_line.data(), length))
-        return fail(end,
-                    "ERROR: %s: this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
-                    shown(name).text, quote_argument(name).text);
+        return fail_in(end, name, "this is a recording (S-records), not a stacked file; check it with quorin-inspect %s",
+                       quote_argument(name).text);
     return true;
 }
 
@@ -337,22 +418,19 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
 {
     auto* check = static_cast<StackedCheck*>(std::malloc(sizeof(StackedCheck)));
     if (check == nullptr) {
-        fail(end, "ERROR: can't allocate memory for the stacked file");
+        fail(end, "can't allocate memory for the stacked file");
         return nullptr;
     }
     bool read = false;
     std::FILE* file = open_regular_file(name);
     if (file != nullptr) {
-        const StackedInput input = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
+        read = check_stacked_stream(file, STACKED_FILE_LIMIT, bank_address, *check);
         if (file != stdin) std::fclose(file);
-        const QuotedArgument shown_file = shown(name);
-        if (input == StackedInput::CantRead)
-            fail(end, "ERROR: can't read %s: %s", shown_file.text, std::strerror(check->read_error));
-        else if (input == StackedInput::TooLarge)
-            fail(end, "ERROR: %s: more than %llu bytes, larger than any stacked file", shown_file.text,
-                 static_cast<unsigned long long>(STACKED_FILE_LIMIT));
-        else
-            read = true;
+        if (!read && check->fault.kind == FaultKind::CantRead)
+            fail_about(end, "can't read", name, check->fault.error);
+        else if (!read)
+            fail_in(end, name, "more than %llu bytes, larger than any stacked file",
+                    static_cast<unsigned long long>(STACKED_FILE_LIMIT));
     } else if (refuse_doubled_suffix(name, end)) {
         std::size_t size = 0;
         char* bytes = read_input(name, STACKED_LIMIT, "stacked file", size, end);
@@ -376,9 +454,8 @@ bool write_or_fail(std::FILE* stream, OutBuffer& out, Ending& end)
     const bool no_memory = out.failed;
     release(out);
     if (written) return true;
-    if (no_memory) return fail(end, "ERROR: can't allocate memory for the report");
-    return fail(end, "ERROR: can't write %s: %s", stream == stdout ? "standard output" : "standard error",
-                std::strerror(error));
+    if (no_memory) return fail(end, "can't allocate memory for the report");
+    return fail_system(end, error, "can't write %s", stream == stdout ? "standard output" : "standard error");
 }
 
 // --stk: the check's findings on standard error, then quorin's own verdict
@@ -389,14 +466,10 @@ bool compare_with_stacked(const DecodedRecording& recording, const CommandLine& 
     if (check == nullptr) return false;
     OutBuffer notes;
     put_stacked_findings(notes, shown(options.stk).text, check->findings);
-    Message message;
     bool same = write_or_fail(stderr, notes, end);
-    if (same && !check->read) {
-        end.status = 1;
-        name_line_message(end.message, shown(options.stk).text, check->reader_notes.stop_line, check->fault.text);
-        same = false;
-    }
-    if (same && !compare_with_table(recording, check->table, message)) same = fail_on(end, options.recording, message);
+    if (same && !check->read) same = fail_on(end, options.stk, check->fault);
+    Fault fault;
+    if (same && !compare_with_table(recording, check->table, fault)) same = fail_on(end, options.recording, fault);
     std::free(check);
     return same;
 }
@@ -441,7 +514,8 @@ bool write_all_exports(const CommandLine& options, const ClockImage& image, cons
     int count = 0;
     for (const Export& file : exports) {
         if (file.name == nullptr) continue;
-        if (file.text.failed) return fail(end, "ERROR: can't allocate memory for %s", quote_argument(file.name).text);
+        // An export's name as given: "-" is standard output here.
+        if (file.text.failed) return fail(end, "can't allocate memory for %s", quote_argument(file.name).text);
         targets[count] = file.target;
         texts[count] = ExportText{file.text.data, file.text.size};
         asked[count++] = &file;
@@ -483,8 +557,8 @@ void run_check_alone(const CommandLine& options, Ending& end)
                       options.xsvf != nullptr || options.vcd != nullptr || options.chain != nullptr ||
                       options.tck != nullptr || options.words || options.json || !options.exports.check_tdo;
     if (more) {
-        Message why;
-        set_message(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
+        Fault why;
+        usage_fault(why, "--check-stk FILE.stk takes --bank ADDR and nothing else");
         usage_error(end, why);
         return;
     }
@@ -521,19 +595,18 @@ bool read_recording(const char* name, ClockImage& image, DecodedRecording& recor
     std::size_t size = 0;
     char* text = held.text = read_input(name, RECORDING_LIMIT, "recording", size, end);
     if (text == nullptr) return false;
-    SRecordFault fault;
+    Fault fault;
     if (!read_any_srecord_image(text, size, image, layout, fault)) {
         // A record begins with 'S', no hex digit: no recording looks like this.
         if (looks_like_stacked_header(text, first_line_length(text, size)))
-            return fail(end,
-                        "ERROR: %s: this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
-                        shown(name).text, quote_argument(name).text);
-        return fail_at(end, name, fault);
+            return fail_in(end, name,
+                           "this is a stacked file, not a recording; check it with quorin-inspect --check-stk %s",
+                           quote_argument(name).text);
+        return fail_on(end, name, fault);
     }
     std::free(text);
     held.text = nullptr;
-    Message message;
-    if (!check_recording(image, recording, message)) return fail_on(end, name, message);
+    if (!check_recording(image, recording, fault)) return fail_on(end, name, fault);
     return true;
 }
 
@@ -552,7 +625,7 @@ bool format_report(const CommandLine& options, const DecodedRecording& recording
         if (options.svf != nullptr || options.xsvf != nullptr) put_idcode_checks(report.text, options.exports);
         put_tck_timing(report.text, recording, options.exports);
     }
-    if (report.text.failed) return fail(end, "ERROR: can't allocate memory for the report");
+    if (report.text.failed) return fail(end, "can't allocate memory for the report");
     return true;
 }
 
@@ -561,7 +634,8 @@ bool format_report(const CommandLine& options, const DecodedRecording& recording
 void run(int argc, char** argv, Ending& end)
 {
     CommandLine options;
-    Message why;
+    Fault why;
+    Message note;
     switch (parse_command_line(argc, argv, options, why)) {
     case CommandKind::Help: end.out = USAGE; return;
     case CommandKind::Version: end.out = "quorin-inspect " QUORIN_VERSION "\n"; return;
@@ -572,7 +646,7 @@ void run(int argc, char** argv, Ending& end)
         run_check_alone(options, end);  // which lists the note on --bank with its findings
         return;
     }
-    if (options.bank != nullptr && bank_note(options.bank, why)) std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
+    if (options.bank != nullptr && bank_note(options.bank, note)) say_note(note);
     // Test seam: lets the tests see that an interrupted run removes its
     // temporary files.
     if (std::getenv("QUORIN_INSPECT_NAMED_TEMPORARIES") != nullptr) use_named_temporaries();
@@ -583,15 +657,14 @@ void run(int argc, char** argv, Ending& end)
     auto* image = held.image = allocate_zeroed<ClockImage>();
     auto* recording = held.recording = static_cast<DecodedRecording*>(std::malloc(sizeof(DecodedRecording)));
     if (image == nullptr || recording == nullptr) {
-        fail(end, "ERROR: can't allocate memory for the clock image");
+        fail(end, "can't allocate memory for the clock image");
         return;
     }
     SRecordLayout layout;
     if (!read_recording(options.recording, *image, *recording, layout, end)) return;
     if (options.stk != nullptr && !compare_with_stacked(*recording, options, end)) return;
 
-    if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, why))
-        std::fprintf(stderr, "quorin-inspect: %s\n", why.text);
+    if (options.xsvf != nullptr && xsvf_instruction_note(options.exports, options.chain, note)) say_note(note);
     // An export on standard output has it to itself.
     Export& report = held.report;
     report = {"-", {}, {}};
@@ -606,27 +679,18 @@ void run(int argc, char** argv, Ending& end)
 
 } // namespace
 
-// The one place that prints what the run came to and ends the process with
-// its status.
+// What the run came to, printed (say), and the process ended with its
+// status.
 int main(int argc, char** argv)
 {
-    if (!hold_standard_descriptors()) {
-        std::fprintf(stderr, "ERROR: can't open /dev/null for a closed standard stream: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (!hold_standard_descriptors()) return say_failed("can't open /dev/null for a closed standard stream");
     Ending end;
     run(argc, argv, end);
     if (end.out != nullptr) {
         if (std::fputs(end.out, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-        std::fprintf(stderr, "ERROR: can't write standard output: %s\n", std::strerror(errno));
-        return 1;
+        return say_failed("can't write standard output");
     }
-    // A usage error is one line and a pointer to the usage text, which would
-    // push the line itself off a small terminal.
-    if (end.status == 2)
-        std::fprintf(stderr, "quorin-inspect: %s\nTry 'quorin-inspect --help' for more information.\n",
-                     end.message.text);
-    else if (*end.message.text != '\0')
-        std::fprintf(stderr, "%s\n", end.message.text);
+    if (end.status == 2) say(Said::Usage, end);
+    else if (*end.fault.text.text != '\0') say(Said::Error, end);
     return end.status;
 }

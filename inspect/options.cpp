@@ -59,12 +59,12 @@ bool parse_idcode(const char* begin, const char* end, Idcode& idcode)
 
 } // namespace
 
-bool parse_chain(const char* text, Chain& chain, Message& why)
+bool parse_chain(const char* text, Chain& chain, Fault& why)
 {
     Chain parsed{};
     parsed.target = -1;
     if (*text == '\0') {
-        set_message(why, "--chain \"\": an empty list; give the devices from TDI, T for the target, as in 8,T,5");
+        usage_fault(why, "--chain \"\": an empty list; give the devices from TDI, T for the target, as in 8,T,5");
         return false;
     }
     const QuotedArgument list = quote_argument(text);
@@ -75,11 +75,11 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         const int device = parsed.device_count + 1;  // counted from TDI, as users number them
         const int size = static_cast<int>(end - entry);
         if (parsed.device_count == MAX_CHAIN_DEVICES) {
-            set_message(why, "--chain %s: more than %d devices", list.text, MAX_CHAIN_DEVICES);
+            usage_fault(why, "--chain %s: more than %d devices", list.text, MAX_CHAIN_DEVICES);
             return false;
         }
         if (size == 0) {
-            set_message(why, "--chain %s: device %d is an empty entry", list.text, device);
+            usage_fault(why, "--chain %s: device %d is an empty entry", list.text, device);
             return false;
         }
         const QuotedArgument shown = quote_argument(entry, static_cast<std::size_t>(size));
@@ -88,14 +88,14 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         const char* kind_end = at != nullptr ? at : end;
         Idcode idcode{};
         if (at != nullptr && !parse_idcode(at + 1, end, idcode)) {
-            set_message(why, "--chain %s: device %d, \"%s\", names no IDCODE; give 8 hex digits after @, x for any "
+            usage_fault(why, "--chain %s: device %d, \"%s\", names no IDCODE; give 8 hex digits after @, x for any "
                              "digit and the lowest bit 1 (T@xBA00477), or @- for a device without one",
                         list.text, device, shown.text);
             return false;
         }
         if (kind_end - entry == 1 && (*entry == 'T' || *entry == 't')) {
             if (parsed.target >= 0) {
-                set_message(why, "--chain %s: two Ts (devices %d and %d); exactly one device is the target", list.text,
+                usage_fault(why, "--chain %s: two Ts (devices %d and %d); exactly one device is the target", list.text,
                             parsed.target + 1, device);
                 return false;
             }
@@ -103,18 +103,18 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         } else if (kind_end > entry && all_digits(entry, kind_end)) {
             const std::uint64_t value = capped_decimal(entry, kind_end, MAX_IR_LENGTH);
             if (value == 0) {
-                set_message(why, "--chain %s: device %d has a zero-length instruction register", list.text, device);
+                usage_fault(why, "--chain %s: device %d has a zero-length instruction register", list.text, device);
                 return false;
             }
             if (value > MAX_IR_LENGTH) {
-                set_message(why, "--chain %s: device %d has an instruction register of %s bits, more than %d",
+                usage_fault(why, "--chain %s: device %d has an instruction register of %s bits, more than %d",
                             list.text, device,
                             quote_argument(entry, static_cast<std::size_t>(kind_end - entry)).text, MAX_IR_LENGTH);
                 return false;
             }
             parsed.ir_lengths[static_cast<std::size_t>(parsed.device_count++)] = static_cast<std::int32_t>(value);
         } else {
-            set_message(why, "--chain %s: device %d, \"%s\", is neither T nor an instruction-register length",
+            usage_fault(why, "--chain %s: device %d, \"%s\", is neither T nor an instruction-register length",
                         list.text, device, shown.text);
             return false;
         }
@@ -123,14 +123,14 @@ bool parse_chain(const char* text, Chain& chain, Message& why)
         entry = end + 1;
     }
     if (parsed.target < 0) {
-        set_message(why, "--chain %s: no T marks the target", list.text);
+        usage_fault(why, "--chain %s: no T marks the target", list.text);
         return false;
     }
     chain = parsed;
     return true;
 }
 
-bool parse_tck(const char* text, std::uint32_t& hz, Message& why)
+bool parse_tck(const char* text, std::uint32_t& hz, Fault& why)
 {
     constexpr std::uint64_t MAX_HZ = 0xFFFFFFFFu;
     const QuotedArgument shown = quote_argument(text);
@@ -141,16 +141,16 @@ bool parse_tck(const char* text, std::uint32_t& hz, Message& why)
     if (*end == 'M') scale = 1000000;
     const bool suffixed = scale != 1;
     if (end == text || end[suffixed ? 1 : 0] != '\0') {
-        set_message(why, "--tck %s: not a frequency; give hertz as 1000000, 1M or 500k", shown.text);
+        usage_fault(why, "--tck %s: not a frequency; give hertz as 1000000, 1M or 500k", shown.text);
         return false;
     }
     const std::uint64_t value = capped_decimal(text, end, MAX_HZ) * scale;
     if (value == 0) {
-        set_message(why, "--tck %s: TCK cannot be 0 Hz", shown.text);
+        usage_fault(why, "--tck %s: TCK cannot be 0 Hz", shown.text);
         return false;
     }
     if (value > MAX_HZ) {
-        set_message(why, "--tck %s: more than %llu Hz", shown.text, static_cast<unsigned long long>(MAX_HZ));
+        usage_fault(why, "--tck %s: more than %llu Hz", shown.text, static_cast<unsigned long long>(MAX_HZ));
         return false;
     }
     hz = static_cast<std::uint32_t>(value);

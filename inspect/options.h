@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "chain.h"
+#include "fault.h"
 #include "message.h"
 
 // A comma-separated list from TDI to TDO: `T` for the target and an
@@ -18,12 +19,12 @@
 // an empty entry, something that is neither, a zero length, a length over
 // 32, more than 32 devices, or an IDCODE that is not 8 digits or x, or
 // whose lowest bit is 0.
-bool parse_chain(const char* text, Chain& chain, Message& why);
+bool parse_chain(const char* text, Chain& chain, Fault& why);
 
 // TCK in hertz: decimal digits, optionally followed by k (thousands) or M
 // (millions): `1000000`, `1M`, `500k`. False, with a message naming the
 // value, for anything else, zero, or more than 2^32 - 1 Hz.
-bool parse_tck(const char* text, std::uint32_t& hz, Message& why);
+bool parse_tck(const char* text, std::uint32_t& hz, Fault& why);
 
 // True for BANK_ADDR text that reads as it plainly says: hex digits, after
 // an optional 0x or 0X, whose value fits 32 bits and lies within the

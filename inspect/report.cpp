@@ -209,7 +209,7 @@ void put_word_list(OutBuffer& out, const DecodedRecording& recording)
     out.size += static_cast<std::size_t>(at - start);
 }
 
-bool compare_with_table(const DecodedRecording& recording, const WordTable& table, Message& message)
+bool compare_with_table(const DecodedRecording& recording, const WordTable& table, Fault& fault)
 {
     const int expected = count_words(table);
     const int found = recording.word_count;
@@ -217,22 +217,22 @@ bool compare_with_table(const DecodedRecording& recording, const WordTable& tabl
         const WordEntry& want = table[static_cast<std::size_t>(i)];
         const RecordedWord& got = recording.words[static_cast<std::size_t>(i)];
         if (want.bank_flag != got.bank) {
-            set_message(message, "ERROR: word %d: bank expected %d, found %d", i, want.bank_flag, got.bank);
+            set_fault(fault, at_word(i), "bank expected %d, found %d", want.bank_flag, got.bank);
             return false;
         }
         if ((want.address & ADDRESS_MASK) != got.address) {
-            set_message(message, "ERROR: word %d: address expected %06X, found %06X", i, want.address & ADDRESS_MASK,
-                        got.address);
+            set_fault(fault, at_word(i), "address expected %06X, found %06X", want.address & ADDRESS_MASK,
+                      got.address);
             return false;
         }
         if ((want.high_part & HIGH_PART_MASK) != got.high_part || want.low_part != got.low_part) {
-            set_message(message, "ERROR: word %d: data expected %04X%08X, found %04X%08X", i, want.high_part & HIGH_PART_MASK,
-                        want.low_part, got.high_part, got.low_part);
+            set_fault(fault, at_word(i), "data expected %04X%08X, found %04X%08X", want.high_part & HIGH_PART_MASK,
+                      want.low_part, got.high_part, got.low_part);
             return false;
         }
     }
     if (expected != found) {
-        set_message(message, "ERROR: word count expected %d, found %d", expected, found);
+        set_fault(fault, whole_file(), "word count expected %d, found %d", expected, found);
         return false;
     }
     return true;
@@ -241,18 +241,13 @@ bool compare_with_table(const DecodedRecording& recording, const WordTable& tabl
 void put_stacked_findings(OutBuffer& out, const char* name, const StackedNotes& findings)
 {
     const std::size_t name_length = std::strlen(name);
-    char* const start = reserve(out, (name_length + 16 + MESSAGE_CAPACITY) * static_cast<std::size_t>(findings.count + 1));
+    char* const start =
+        reserve(out, (name_length + PLACE_CAPACITY + MESSAGE_CAPACITY) * static_cast<std::size_t>(findings.count + 1));
     if (start == nullptr) return;
     char* at = start;
     for (int i = 0; i < findings.count; ++i) {
         const StackedNote& note = findings.notes[static_cast<std::size_t>(i)];
-        at = put_text(at, name, name_length);
-        *at++ = ':';
-        if (note.line > 0) {
-            at = put_decimal(at, note.line);
-            *at++ = ':';
-        }
-        *at++ = ' ';
+        at = put_place(at, name, name_length, at_line(note.line));
         at = put_text(at, note.text.text);
         *at++ = '\n';
     }

@@ -21,8 +21,9 @@ void put_word_list(OutBuffer& out, const DecodedRecording& recording);
 
 // True when the recording carries exactly the table's words, in order, with
 // their banks and the address bits a frame holds; else false with the first
-// difference ("ERROR: word N: ...").
-bool compare_with_table(const DecodedRecording& recording, const WordTable& table, Message& message);
+// difference, at its word ("bank expected 1, found 0") or, for the count,
+// the recording as a whole.
+bool compare_with_table(const DecodedRecording& recording, const WordTable& table, Fault& fault);
 
 // The findings of a stacked file's check, one line each: "NAME:LINE: ...",
 // or "NAME: ..." for the file as a whole.

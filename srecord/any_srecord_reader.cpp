@@ -51,7 +51,7 @@ struct Record {
 // record of quorin's layout can have are worded as quorin's reader words
 // them.
 bool parse_record(const char* line, std::size_t length, std::size_t number, std::uint8_t (&bytes)[MAX_RECORD_BYTES],
-                  Record& record, SRecordFault& error)
+                  Record& record, Fault& error)
 {
     if (length < 2 || line[0] != 'S' || line[1] < FIRST_TYPE || line[1] > LAST_TYPE) {
         set_quoted_fault(error, number, line, length, "is not an S-record");
@@ -79,7 +79,7 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         return false;
     }
     if (count < 1 + address_bytes + RECORD_CHECKSUM_BYTES) {
-        set_fault(error, number, "byte count %02X, too few for an S%d record's %zu address bytes", bytes[0],
+        set_line_fault(error, number, "byte count %02X, too few for an S%d record's %zu address bytes", bytes[0],
                   record.type, address_bytes);
         return false;
     }
@@ -111,13 +111,13 @@ struct ReadState {
 // address, a line lost or doubled. A byte outside the image is the fault of
 // its own record, since every record of quorin's layout lies inside.
 bool take_data(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image, ReadState& state,
-               SRecordFault& error)
+               Fault& error)
 {
     SRecordLayout& layout = state.layout;
     const std::size_t t = static_cast<std::size_t>(record.type - 1);
     const std::uint64_t end = std::uint64_t{record.address} + record.data_bytes;
     if (record.data_bytes > 0 && end > IMAGE_BYTES) {  // a record of no bytes gives none outside
-        set_fault(error, number, "bytes %X-%llX lie outside the image's %s", record.address,
+        set_line_fault(error, number, "bytes %X-%llX lie outside the image's %s", record.address,
                   static_cast<unsigned long long>(end - 1), IMAGE_ADDRESSES_TEXT);
         return false;
     }
@@ -125,7 +125,7 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
     for (std::size_t i = 0; i < record.data_bytes; ++i) {
         const std::size_t at = record.address + i;
         if (coverage.line[at] != 0) {
-            set_fault(error, number, "byte %04zX again, given first on line %u", at, coverage.line[at]);
+            set_line_fault(error, number, "byte %04zX again, given first on line %u", at, coverage.line[at]);
             return false;
         }
         coverage.line[at] = static_cast<std::uint32_t>(number);
@@ -143,7 +143,7 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
 }
 
 bool take_record(const Record& record, std::size_t number, Coverage& coverage, ClockImage& image,
-                 ReadState& state, SRecordFault& error)
+                 ReadState& state, Fault& error)
 {
     SRecordLayout& layout = state.layout;
     switch (RECORD_TYPES[record.type].kind) {
@@ -151,12 +151,12 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
     case Kind::Data: return take_data(record, number, coverage, image, state, error);
     case Kind::Count:
         if (record.data_bytes != 0) {
-            set_fault(error, number, "the S%d count record holds %zu %s after its count, expected none",
+            set_line_fault(error, number, "the S%d count record holds %zu %s after its count, expected none",
                       record.type, record.data_bytes, record.data_bytes == 1 ? "byte" : "bytes");
             return false;
         }
         if (record.address != static_cast<std::uint32_t>(state.data_records)) {
-            set_fault(error, number, "S%d record counts %u data records, but %d come before it", record.type,
+            set_line_fault(error, number, "S%d record counts %u data records, but %d come before it", record.type,
                       record.address, state.data_records);
             return false;
         }
@@ -164,7 +164,7 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
         return true;
     case Kind::End:
         if (record.data_bytes != 0) {
-            set_fault(error, number, "the S%d end record holds %zu data bytes, expected none", record.type,
+            set_line_fault(error, number, "the S%d end record holds %zu data bytes, expected none", record.type,
                       record.data_bytes);
             return false;
         }
@@ -174,12 +174,12 @@ bool take_record(const Record& record, std::size_t number, Coverage& coverage, C
         return true;
     case Kind::Reserved: break;
     }
-    set_fault(error, number, "an S4 record, a type reserved and never written");
+    set_line_fault(error, number, "an S4 record, a type reserved and never written");
     return false;
 }
 
 bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockImage& image, ReadState& state,
-                  SRecordFault& error)
+                  Fault& error)
 {
     std::uint8_t bytes[MAX_RECORD_BYTES];
     std::size_t at = 0;
@@ -207,7 +207,7 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
     state.fault_line = number;
     state.record_fault = false;
     if (state.end_line == 0) {
-        set_fault(error, number, "missing the end record (S7, S8 or S9)");
+        set_line_fault(error, number, "missing the end record (S7, S8 or S9)");
         return false;
     }
     for (std::size_t first = 0; first < IMAGE_BYTES; ++first) {
@@ -215,7 +215,7 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
         std::size_t last = first;
         while (last + 1 < IMAGE_BYTES && coverage.line[last + 1] == 0) ++last;
         state.fault_line = state.end_line;
-        set_fault(error, state.end_line, "no record gives image bytes %04zX-%04zX", first, last);
+        set_line_fault(error, state.end_line, "no record gives image bytes %04zX-%04zX", first, last);
         return false;
     }
     return true;
@@ -224,7 +224,7 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
 } // namespace
 
 bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& image, SRecordLayout& layout,
-                            SRecordFault& error)
+                            Fault& error)
 {
     layout = SRecordLayout{};
     layout.quorin_layout = true;
@@ -232,14 +232,15 @@ bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& imag
 
     auto* coverage = allocate_zeroed<Coverage>();
     if (coverage == nullptr) {
-        set_fault(error, 0, "can't allocate memory for the records");
+        set_line_fault(error, 0, "can't allocate memory for the records");
+        error.kind = FaultKind::NoMemory;
         return false;
     }
     ReadState state{};
     state.layout.in_address_order = true;
-    state.quorin_line = error.line;
+    state.quorin_line = static_cast<std::size_t>(error.at.first);
     image = ClockImage{};
-    SRecordFault other;
+    Fault other;
     const bool read = read_records(text, size, *coverage, image, state, other);
     std::free(coverage);
     if (read) {

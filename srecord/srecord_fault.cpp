@@ -4,54 +4,46 @@
 #include <cstdio>
 #include <cstring>
 
-
-void set_fault(SRecordFault& fault, std::size_t line, const char* format, ...)
+void set_line_fault(Fault& fault, std::size_t line, const char* format, ...)
 {
-    fault.line = line;
     std::va_list args;
     va_start(args, format);
-    std::vsnprintf(fault.why.text, sizeof fault.why.text, format, args);
+    set_fault_v(fault, at_line(static_cast<std::int32_t>(line)), format, args);
     va_end(args);
 }
 
-void set_quoted_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length, const char* why)
+void set_quoted_fault(Fault& fault, std::size_t line, const char* text, std::size_t length, const char* why)
 {
     char quote[QUOTE_CAPACITY];
     quote_bytes(text, length, quote);
-    set_fault(fault, line, "\"%s\" %s", quote, why);
+    set_line_fault(fault, line, "\"%s\" %s", quote, why);
 }
 
-void set_byte_count_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
+void set_byte_count_fault(Fault& fault, std::size_t line, unsigned given, unsigned expected)
 {
-    set_fault(fault, line, "byte count %02X, expected %02X", given, expected);
+    set_line_fault(fault, line, "byte count %02X, expected %02X", given, expected);
 }
 
-void set_checksum_fault(SRecordFault& fault, std::size_t line, unsigned given, unsigned expected)
+void set_checksum_fault(Fault& fault, std::size_t line, unsigned given, unsigned expected)
 {
-    set_fault(fault, line, "checksum %02X, expected %02X", given, expected);
+    set_line_fault(fault, line, "checksum %02X, expected %02X", given, expected);
 }
 
-void set_digit_fault(SRecordFault& fault, std::size_t line, const char* pair)
+void set_digit_fault(Fault& fault, std::size_t line, const char* pair)
 {
     char quote[QUOTE_CAPACITY];
     quote_bytes(pair, 2, quote);
-    set_fault(fault, line, "'%s' is not two upper-case hex digits", quote);
+    set_line_fault(fault, line, "'%s' is not two upper-case hex digits", quote);
 }
 
-void set_unended_fault(SRecordFault& fault, std::size_t line, const char* text, std::size_t length)
+void set_unended_fault(Fault& fault, std::size_t line, const char* text, std::size_t length)
 {
     set_quoted_fault(fault, line, text, length, "has no line feed; lines end with CR LF or LF");
 }
 
-void set_text_after_end_fault(SRecordFault& fault, std::size_t line, char end_type)
+void set_text_after_end_fault(Fault& fault, std::size_t line, char end_type)
 {
-    set_fault(fault, line, "text after the S%c record", end_type);
-}
-
-void fault_message(const SRecordFault& fault, Message& out)
-{
-    if (fault.line == 0) set_message(out, "ERROR: %s", fault.why.text);
-    else set_message(out, "ERROR: line %zu: %s", fault.line, fault.why.text);
+    set_line_fault(fault, line, "text after the S%c record", end_type);
 }
 
 bool line_at(const char* text, std::size_t size, std::size_t at, std::size_t& length, std::size_t& next)

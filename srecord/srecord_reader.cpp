@@ -48,7 +48,7 @@ bool is_data_record_type(const char* line) { return std::memcmp(line, DATA_RECOR
 
 // The fields of a record whose digits are all good.
 bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_PAIRS], std::size_t number, ClockImage& image,
-                       SRecordFault& error)
+                       Fault& error)
 {
     const std::uint8_t* data = bytes + 1 + RECORD_ADDRESS_BYTES;
     const std::size_t offset = (number - 1) * RECORD_DATA_BYTES;
@@ -58,7 +58,7 @@ bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_PAIRS], std::size
         return false;
     }
     if (address != offset) {
-        set_fault(error, number, "address %04X, expected %04zX", address, offset);
+        set_line_fault(error, number, "address %04X, expected %04zX", address, offset);
         return false;
     }
     const std::uint8_t checksum = record_checksum(bytes[0], address, data, RECORD_DATA_BYTES);
@@ -73,7 +73,7 @@ bool check_data_record(const std::uint8_t (&bytes)[DATA_RECORD_PAIRS], std::size
 // Why a line is not a data record that quick_data_record takes: its length
 // or type, else its first bad digit. A record that passes both would have
 // been taken, so the first check is the one that names it.
-void explain_data_record(const char* line, std::size_t length, std::size_t number, SRecordFault& error)
+void explain_data_record(const char* line, std::size_t length, std::size_t number, Fault& error)
 {
     std::uint8_t bytes[DATA_RECORD_PAIRS];
     if (length == DATA_RECORD_CHARS && is_data_record_type(line) && !decode_record_bytes(line + TYPE_CHARS, bytes)) {
@@ -89,7 +89,7 @@ void explain_data_record(const char* line, std::size_t length, std::size_t numbe
 // for the line end: every good data line of a recording is one. For any
 // other line the careful road finds its true end and says what is wrong.
 std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t number, ClockImage& image,
-                              bool& good, SRecordFault& error)
+                              bool& good, Fault& error)
 {
     std::size_t advance = 0;
     if (rest > DATA_RECORD_CHARS && line[DATA_RECORD_CHARS] == '\n') advance = DATA_RECORD_CHARS + 1;
@@ -104,7 +104,7 @@ std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t nu
 
 } // namespace
 
-bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, SRecordFault& error)
+bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, Fault& error)
 {
     const EndLine end = end_line();
     std::size_t at = 0;
@@ -124,11 +124,11 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, S
         if (!line_at(text, size, at, length, next)) {
             const std::size_t rest = size - at;
             if (rest == 0 && number < LAST_LINE)
-                set_fault(error, number, "missing; expected %s and the S9 record", DATA_RECORDS_TEXT);
+                set_line_fault(error, number, "missing; expected %s and the S9 record", DATA_RECORDS_TEXT);
             else if (rest == 0)
-                set_fault(error, number, "missing the S9 record");
+                set_line_fault(error, number, "missing the S9 record");
             else if (number == LAST_LINE && rest == END_RECORD_CHARS && std::memcmp(line, end.text, rest) == 0)
-                set_fault(error, number, "the S9 record has no line end");
+                set_line_fault(error, number, "the S9 record has no line end");
             else
                 set_unended_fault(error, number, line, rest);
             return false;
@@ -139,7 +139,7 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, S
             if (length != END_RECORD_CHARS || std::memcmp(line, end.text, length) != 0) {
                 char quote[QUOTE_CAPACITY];
                 quote_bytes(line, length, quote);
-                set_fault(error, number, "\"%s\", expected the S9 record \"%s\"", quote, end.text);
+                set_line_fault(error, number, "\"%s\", expected the S9 record \"%s\"", quote, end.text);
                 return false;
             }
         } else {

@@ -16,7 +16,7 @@
 // False with the first fault in `error` (srecord_fault.h). A bad line is
 // quoted by a short prefix at most, every byte outside printable ASCII
 // escaped.
-bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, SRecordFault& error);
+bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, Fault& error);
 
 // What a file of S-records holds besides the image, to say how it differs
 // from quorin's layout.
@@ -39,4 +39,4 @@ struct SRecordLayout {
 // writes it keeps quorin's reader's message, unless the other reader reads
 // past that line and finds a fault in a record of its own.
 bool read_any_srecord_image(const char* text, std::size_t size, ClockImage& image, SRecordLayout& layout,
-                            SRecordFault& error);
+                            Fault& error);

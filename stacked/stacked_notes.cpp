@@ -7,7 +7,6 @@ void clear_notes(StackedNotes& notes)
 {
     notes.count = 0;
     notes.dropped = 0;
-    notes.stop_line = 0;
     notes.stopped_at_mark = false;
     notes.first_line_length = 0;
 }

@@ -31,7 +31,6 @@ struct StackedNotes {
     int dropped;  // notes beyond MAX_STACKED_NOTES, counted only
     std::array<StackedNote, MAX_STACKED_NOTES> notes;
     std::array<int, WORD_TABLE_SIZE> word_lines;  // the line of each word stored; the rest unset
-    int stop_line;  // where the reader stopped at a fault, else 0
     bool stopped_at_mark;  // the fault is the end of a block's lines at a byte 0x1A
     // The file's first line as read (its line end included, NUL bytes and
     // all), to tell what kind of file it is; length 0 while none was read.

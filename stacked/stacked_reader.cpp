@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "char_source.h"
-#include "control_escape.h"
 #include "hex_digits.h"
 #include "hex_field.h"
 #include "stacked_notes.h"
@@ -34,7 +33,6 @@ struct Line {
 
 struct Reader {
     CharSource source;
-    const char* name;     // for the read-error message
     StackedNotes* notes;  // nullptr: nothing is noted
     int line;             // the file line of the line read last, counted by line feeds
     int next_line;        // the file line the next one begins on
@@ -102,19 +100,16 @@ Quote quoted(const char* begin, const char* end)
     return LineRead::Line;
 }
 
-bool fault(Reader& reader, Message& error, int line, const char* text)
+bool fault(Fault& error, int line, const char* text)
 {
-    set_message(error, "%s", text);
-    if (reader.notes != nullptr) reader.notes->stop_line = line;
+    set_fault(error, at_line(line), "%s", text);
     return false;
 }
 
-bool read_failure(Reader& reader, Message& error)
+bool read_failure(Reader& reader, Fault& error)
 {
-    char shown[MESSAGE_CAPACITY];
-    escape_controls(reader.name, shown, sizeof shown);
-    set_message(error, "ERROR: can't read input file %s", shown);
-    if (reader.notes != nullptr) reader.notes->stop_line = reader.next_line;
+    set_system_fault(error, FaultKind::CantRead, at_line(reader.next_line), reader.source.read_error,
+                     "can't read input file");
     return false;
 }
 
@@ -348,7 +343,7 @@ LineRead read_block_header(Reader& reader, BlockHeader& header)
 
 // The block's data lines into the table from entry `next_word_index` on.
 bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t bank_address, WordTable& table,
-                      Message& error)
+                      Fault& error)
 {
     std::uint32_t address = header.start_address;
     for (std::uint32_t n = header.byte_count / WORD_BYTES; n > 0; --n, ++address) {
@@ -359,12 +354,12 @@ bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t b
             const unsigned char* mark = nullptr;
             std::size_t size = 0;
             if (reader.notes != nullptr) reader.notes->stopped_at_mark = ended_at_mark(reader.source, mark, size);
-            return fault(reader, error, reader.next_line, "ERROR: Premature EOF in input file");
+            return fault(error, reader.next_line, "Premature EOF in input file");
         }
         Tokens tokens;
-        if (!scan_data_line(line, tokens)) return fault(reader, error, reader.line, "ERROR: data format in input file");
+        if (!scan_data_line(line, tokens)) return fault(error, reader.line, "data format in input file");
         if (reader.next_word_index == WORD_TABLE_SIZE)
-            return fault(reader, error, reader.line, "ERROR: more than 256 words in input file");
+            return fault(error, reader.line, "more than 256 words in input file");
         const std::uint32_t high_part = parse_hex_field(tokens.high, static_cast<std::int16_t>(tokens.high_end - tokens.high));
         const std::uint32_t low_part = parse_hex_field(tokens.low, static_cast<std::int16_t>(tokens.low_end - tokens.low));
         if (reader.notes != nullptr) {
@@ -406,9 +401,8 @@ void note_bytes_after_mark(Reader& reader)
              static_cast<unsigned long long>(after));
 }
 
-void open_reader(Reader& reader, const char* name, StackedNotes* notes)
+void open_reader(Reader& reader, StackedNotes* notes)
 {
-    reader.name = name;
     reader.notes = notes;
     reader.line = 0;
     reader.next_line = 1;
@@ -417,7 +411,7 @@ void open_reader(Reader& reader, const char* name, StackedNotes* notes)
     if (notes != nullptr) clear_notes(*notes);
 }
 
-bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, Message& error)
+bool read_blocks(Reader& reader, std::uint32_t bank_address, WordTable& table, Fault& error)
 {
     BlockHeader header;
     for (;;) {
@@ -439,35 +433,36 @@ bool reads_as_header(const char* begin, const char* end)
     return width > 0 && end - begin >= START_ADDRESS_AT + 2 * width;
 }
 
-bool read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address, WordTable& table,
-                       Message& error)
+bool read_stacked_file(std::FILE* input, std::uint32_t bank_address, WordTable& table,
+                       Fault& error)
 {
     Reader reader;
     open_char_source(reader.source, input);
-    open_reader(reader, name, nullptr);
+    open_reader(reader, nullptr);
     return read_blocks(reader, bank_address, table, error);
 }
 
 bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
-                         Message& error, StackedNotes& notes, InputEnd& end, int& read_error)
+                         Fault& error, StackedNotes& notes)
 {
     Reader reader;
     open_char_source(reader.source, input, limit);
-    open_reader(reader, "", &notes);
+    open_reader(reader, &notes);
     const bool read = read_blocks(reader, bank_address, table, error);
-    end = reader.source.read_failed  ? InputEnd::ReadError
-          : reader.source.past_limit ? InputEnd::PastLimit
-                                     : InputEnd::End;
-    read_error = reader.source.read_error;
+    if (reader.source.read_failed) return read_failure(reader, error);
+    if (reader.source.past_limit) {
+        set_system_fault(error, FaultKind::TooLarge, whole_file(), 0, "more bytes than the bound");
+        return false;
+    }
     return read;
 }
 
 bool read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table,
-                        Message& error, StackedNotes* notes)
+                        Fault& error, StackedNotes* notes)
 {
     Reader reader;
     open_memory_source(reader.source, bytes, size);
-    open_reader(reader, "", notes);
+    open_reader(reader, notes);
     return read_blocks(reader, bank_address, table, error);
 }
 
@@ -475,7 +470,7 @@ BlockHeader read_header_line(const char* bytes, std::size_t size)
 {
     Reader reader;
     open_memory_source(reader.source, bytes, size);
-    open_reader(reader, "", nullptr);
+    open_reader(reader, nullptr);
     BlockHeader header{};
     read_block_header(reader, header);
     return header;

@@ -1,6 +1,6 @@
 // Reads a stacked file, block by block, into the word table. A premature end,
-// a malformed data line, a read error or a 257th word stops it with quorin's
-// message; everything else reads by the format's lenient rules, which can
+// a malformed data line, a read error or a 257th word stops it with a fault
+// at its line, in quorin's words; everything else reads by the format's lenient rules, which can
 // also be noted as they apply (stacked_notes.h).
 #pragma once
 
@@ -9,34 +9,31 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "message.h"
+#include "fault.h"
 #include "word_table.h"
 
 struct StackedNotes;
 
 // The whole file into `table`, which is empty on entry. False at a fault,
-// with quorin's message in `error` (without a line end); the words stored
-// before it stay. `name` is the file's name for the read-error message.
-bool read_stacked_file(std::FILE* input, const char* name, std::uint32_t bank_address, WordTable& table,
-                       Message& error);
+// with its line and quorin's words for it in `error` ("Premature EOF in input
+// file"); a read error is of kind CantRead, with the system's reason and no
+// name, which quorin adds. The words stored before it stay.
+bool read_stacked_file(std::FILE* input, std::uint32_t bank_address, WordTable& table, Fault& error);
 
 // The same for a stacked file already in memory. With `notes`, every reading
 // that differs from what the text plainly says is noted there as well; the
 // words and the verdict are the same with or without.
 bool read_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, WordTable& table,
-                        Message& error, StackedNotes* notes = nullptr);
-
-// How a stream's input ended: at its end (a byte 0x1A included), at a read
-// error, or at its limit with more to read.
-enum class InputEnd { End, ReadError, PastLimit };
+                        Fault& error, StackedNotes* notes = nullptr);
 
 // The same with notes from a stream, read a buffer at a time as quorin reads
 // it, in memory of a fixed size however long it is, and at most `limit`
-// bytes far. Words, notes and verdict are those of the bytes read; only at
-// InputEnd::End are they the file's. A read error is quorin's message, with
-// an empty file name, and `read_error` the system's reason (an errno value).
+// bytes far. A read error anywhere (past a byte 0x1A too) is a fault of kind
+// CantRead, as for read_stacked_file, and a stream that holds more than
+// `limit` bytes one of kind TooLarge: then words and notes are those of the
+// bytes read, not the file's, and no verdict is given.
 bool read_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, WordTable& table,
-                         Message& error, StackedNotes& notes, InputEnd& end, int& read_error);
+                         Fault& error, StackedNotes& notes);
 
 // True when [begin, end) would read as a block header if a line began with
 // it: hex digits only, a width code W of 1 or more, and room for the start

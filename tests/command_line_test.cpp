@@ -28,9 +28,9 @@ Parsed parse(const std::vector<std::string>& args)
     std::vector<const char*> argv;
     for (const std::string& arg : kept) argv.push_back(arg.c_str());
     Parsed parsed{};
-    Message why{};
+    Fault why{};
     parsed.kind = parse_command_line(static_cast<int>(argv.size()), argv.data(), parsed.line, why);
-    if (parsed.kind == CommandKind::UsageError) parsed.why = why.text;
+    if (parsed.kind == CommandKind::UsageError) parsed.why = why.text.text;
     return parsed;
 }
 
@@ -65,9 +65,9 @@ TEST(CommandLine, AValueFollowsItsOptionOrAnEqualsSign)
             std::vector<const char*> argv{"quorin-inspect"};
             for (const std::string& arg : args) argv.push_back(arg.c_str());
             CommandLine line;
-            Message why{};
+            Fault why{};
             ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), line, why), CommandKind::Run)
-                << why.text;
+                << why.text.text;
             EXPECT_EQ(value_or_none(line.*c.field), c.value);
             EXPECT_EQ(value_or_none(line.recording), "x.s0");
         }

@@ -15,8 +15,8 @@ Sample sample_of(const std::string& stk, std::uint32_t bank_address)
 {
     Sample made;
     compose_stream(read_words(stk, bank_address), *made.image);
-    Message message{};
-    EXPECT_TRUE(check_recording(*made.image, *made.recording, message)) << message.text;
+    Fault fault{};
+    EXPECT_TRUE(check_recording(*made.image, *made.recording, fault)) << fault.text.text;
     return made;
 }
 
@@ -53,8 +53,8 @@ const char* kind_name(Kind kind) { return kind == Kind::Svf ? "svf" : "xsvf"; }
 ExportOptions options_for(const std::string& chain_text, bool check, std::uint32_t tck_hz)
 {
     ExportOptions options = default_export_options();
-    Message why{};
-    EXPECT_TRUE(parse_chain(chain_text.c_str(), options.chain, why)) << why.text;
+    Fault why{};
+    EXPECT_TRUE(parse_chain(chain_text.c_str(), options.chain, why)) << why.text.text;
     options.check_tdo = check;
     options.tck_hz = tck_hz;
     return options;

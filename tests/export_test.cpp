@@ -756,16 +756,16 @@ TEST(ChainList, ReadsTheDevicesFromTdi)
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(c.text);
         Chain chain{};
-        Message why{};
-        ASSERT_TRUE(parse_chain(c.text, chain, why)) << why.text;
+        Fault why{};
+        ASSERT_TRUE(parse_chain(c.text, chain, why)) << why.text.text;
         EXPECT_EQ(chain.target, c.target);
         EXPECT_EQ(std::vector<int>(chain.ir_lengths.begin(), chain.ir_lengths.begin() + chain.device_count), c.lengths);
     }
     // What each device holds after reset: not named, an IDCODE whose
     // digits under x are not compared, none.
     Chain named{};
-    Message why_named{};
-    ASSERT_TRUE(parse_chain("8@09602093,T@xba0047X,5,1@-", named, why_named)) << why_named.text;
+    Fault why_named{};
+    ASSERT_TRUE(parse_chain("8@09602093,T@xba0047X,5,1@-", named, why_named)) << why_named.text.text;
     EXPECT_EQ(named.idcodes[0].kind, IdcodeKind::Named);
     EXPECT_EQ(named.idcodes[0].value, 0x09602093u);
     EXPECT_EQ(named.idcodes[0].care, 0xFFFFFFFFu);
@@ -786,8 +786,8 @@ TEST(ChainList, ReadsTheDevicesFromTdi)
     std::string longest = "T";
     for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) longest += ",32";
     Chain chain{};
-    Message why{};
-    EXPECT_TRUE(parse_chain(longest.c_str(), chain, why)) << why.text;
+    Fault why{};
+    EXPECT_TRUE(parse_chain(longest.c_str(), chain, why)) << why.text.text;
     EXPECT_EQ(chain.device_count, MAX_CHAIN_DEVICES);
 }
 
@@ -832,9 +832,9 @@ TEST(ChainList, RefusesABadListNamingItAndTheFault)
         SCOPED_TRACE(text);
         Chain chain = target_alone();
         chain.device_count = 7;  // left alone on failure
-        Message why{};
+        Fault why{};
         EXPECT_FALSE(parse_chain(text.c_str(), chain, why));
-        EXPECT_EQ(why.text, message);
+        EXPECT_EQ(why.text.text, message);
         EXPECT_EQ(chain.device_count, 7);
     }
 }
@@ -848,8 +848,8 @@ TEST(TckValue, ReadsHertzWithOrWithoutAMultiplier)
     for (const auto& [text, hz] : cases) {
         SCOPED_TRACE(text);
         std::uint32_t read = 0;
-        Message why{};
-        EXPECT_TRUE(parse_tck(text, read, why)) << why.text;
+        Fault why{};
+        EXPECT_TRUE(parse_tck(text, read, why)) << why.text.text;
         EXPECT_EQ(read, hz);
     }
 }
@@ -873,9 +873,9 @@ TEST(TckValue, RefusesAnythingElseNamingTheValue)
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
         std::uint32_t hz = 7;
-        Message why{};
+        Fault why{};
         EXPECT_FALSE(parse_tck(text, hz, why));
-        EXPECT_STREQ(why.text, message);
+        EXPECT_STREQ(why.text.text, message);
         EXPECT_EQ(hz, 7u);
     }
 }
@@ -896,10 +896,10 @@ TEST(ChainList, XsvfTakesOnlyAChainWhoseInstructionScanFitsOneXsir)
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
         Chain chain{};
-        Message why{};
-        ASSERT_TRUE(parse_chain(text.c_str(), chain, why)) << why.text;
+        Fault why{};
+        ASSERT_TRUE(parse_chain(text.c_str(), chain, why)) << why.text.text;
         EXPECT_EQ(xsvf_fits(chain, text.c_str(), why), message.empty());
-        if (!message.empty()) EXPECT_EQ(why.text, message);
+        if (!message.empty()) EXPECT_EQ(why.text.text, message);
     }
 }
 

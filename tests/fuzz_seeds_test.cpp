@@ -37,13 +37,13 @@ const Seed SEEDS[] = {
     {"good-2-words-lf.s0", 2, nullptr},
     {"good-100-words-crlf.s0", 100, nullptr},
     {"good-224-words-lf.s0", 224, nullptr},
-    {"bad-checksum.s0", 0, "ERROR: line 1234: checksum "},
-    {"bad-cut-short.s0", 0, "ERROR: line 2000: "},
-    {"bad-not-hex.s0", 0, "ERROR: line 1: 'G0' "},
-    {"bad-tdi-outside-shift.s0", 0, "ERROR: clock 50000: TDI "},
-    {"bad-tms-in-reset-tail.s0", 0, "ERROR: clock 100000: "},
-    {"bad-pause-dr-detour.s0", 0, "ERROR: clock 423: TMS "},
-    {"bad-zero-words.s0", 0, "ERROR: clocks 323-323: "},
+    {"bad-checksum.s0", 0, "line 1234: checksum "},
+    {"bad-cut-short.s0", 0, "line 2000: "},
+    {"bad-not-hex.s0", 0, "line 1: 'G0' "},
+    {"bad-tdi-outside-shift.s0", 0, "clock 50000: TDI "},
+    {"bad-tms-in-reset-tail.s0", 0, "clock 100000: "},
+    {"bad-pause-dr-detour.s0", 0, "clock 423: TMS "},
+    {"bad-zero-words.s0", 0, "clocks 323-323: "},
 };
 
 std::string seed_path(const char* name) { return std::string(INSPECT_SEEDS_DIR) + "/" + name; }
@@ -80,10 +80,10 @@ std::string quorin_writes(const DecodedRecording& recording)
     const auto text = std::make_unique<SRecordText>();
     mark_table_empty(*table);
     std::FILE* input = memory_stream(stacked);
-    Message error{};
-    const bool made = make_recording(input, "words.stk", bank_address, *table, *image, *text, error);
+    Fault error{};
+    const bool made = make_recording(input, bank_address, *table, *image, *text, error);
     std::fclose(input);
-    EXPECT_TRUE(made) << error.text;
+    EXPECT_TRUE(made) << error.text.text;
     return made ? std::string(text->chars.data(), text->chars.size()) : std::string();
 }
 
@@ -106,10 +106,10 @@ Verdict inspect_bytes(const std::string& text, DecodedRecording& recording)
 {
     const auto image = std::make_unique<ClockImage>();
     Verdict verdict{};
-    SRecordFault fault{};
-    verdict.accepted = read_srecord_image(text.data(), text.size(), *image, fault);
-    if (!verdict.accepted) fault_message(fault, verdict.message);
-    else verdict.accepted = check_recording(*image, recording, verdict.message);
+    Fault fault{};
+    verdict.accepted = read_srecord_image(text.data(), text.size(), *image, fault) &&
+                       check_recording(*image, recording, fault);
+    if (!verdict.accepted) fault_text(fault, nullptr, verdict.message);
     return verdict;
 }
 
@@ -172,23 +172,23 @@ struct StackedSeed {
 };
 
 const StackedSeed STACKED_SEEDS[] = {
-    {"blank", 0, "ERROR: no program words in input file"},
-    {"empty", 0, "ERROR: no program words in input file"},
+    {"blank", 0, "no program words in input file"},
+    {"empty", 0, "no program words in input file"},
     {"eof-mark", 1, nullptr},
     {"example", 5, nullptr},
     {"full-224", 224, nullptr},
     {"lf-digit", 64, nullptr},
-    {"lf-only", 0, "ERROR: no program words in input file"},
+    {"lf-only", 0, "no program words in input file"},
     {"long-line", 2, nullptr},
     {"nul-bytes", 2, nullptr},
-    {"one-token", 0, "ERROR: data format in input file"},
-    {"premature", 1, "ERROR: Premature EOF in input file"},
+    {"one-token", 0, "data format in input file"},
+    {"premature", 1, "Premature EOF in input file"},
     {"refill-224", 224, nullptr},
     {"refill-crlf", 150, nullptr},
     {"refill-header", 30, nullptr},
     {"refill-token", 200, nullptr},
-    {"too-many-257", 256, "ERROR: more than 256 words in input file"},
-    {"wide", 0, "ERROR: no program words in input file"},
+    {"too-many-257", 256, "more than 256 words in input file"},
+    {"wide", 0, "no program words in input file"},
     {"worked", 2, nullptr},
     {"wrap", 2, nullptr},
 };
@@ -215,18 +215,18 @@ TEST(FuzzSeeds, EachOfQuorinsSeedsGivesItsWordsOrItsMessage)
         const auto text = std::make_unique<SRecordText>();
         mark_table_empty(*table);
         std::FILE* input = memory_stream(stacked);
-        Message error{};
-        const bool made = make_recording(input, "seed.stk", bank_address, *table, *image, *text, error);
+        Fault error{};
+        const bool made = make_recording(input, bank_address, *table, *image, *text, error);
         std::fclose(input);
         EXPECT_EQ(count_words(*table), seed.words);
         if (seed.message != nullptr) {
             EXPECT_FALSE(made);
-            EXPECT_STREQ(error.text, seed.message);
+            EXPECT_STREQ(error.text.text, seed.message);
         } else {
-            ASSERT_TRUE(made) << error.text;
+            ASSERT_TRUE(made) << error.text.text;
             const auto decoded = std::make_unique<ClockImage>();
-            SRecordFault fault{};
-            ASSERT_TRUE(read_srecord_image(text->chars.data(), text->chars.size(), *decoded, fault)) << fault.why.text;
+            Fault fault{};
+            ASSERT_TRUE(read_srecord_image(text->chars.data(), text->chars.size(), *decoded, fault)) << fault.text.text;
             EXPECT_EQ(decoded->bytes, image->bytes);
         }
 
@@ -234,7 +234,7 @@ TEST(FuzzSeeds, EachOfQuorinsSeedsGivesItsWordsOrItsMessage)
         const auto noted = std::make_unique<WordTable>();
         const auto notes = std::make_unique<StackedNotes>();
         mark_table_empty(*noted);
-        Message noted_error{};
+        Fault noted_error{};
         read_stacked_bytes(stacked.data(), stacked.size(), bank_address, *noted, noted_error, notes.get());
         ASSERT_EQ(count_words(*noted), seed.words);
         for (int i = 0; i < seed.words; ++i) {

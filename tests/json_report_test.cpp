@@ -171,8 +171,8 @@ std::unique_ptr<DecodedRecording> recording_of(const std::vector<WordEntry>& wor
     auto image = std::make_unique<ClockImage>();
     compose_stream(table_of(words), *image);
     auto recording = std::make_unique<DecodedRecording>();
-    Message message{};
-    EXPECT_TRUE(check_recording(*image, *recording, message)) << message.text;
+    Fault fault{};
+    EXPECT_TRUE(check_recording(*image, *recording, fault)) << fault.text.text;
     return recording;
 }
 
@@ -180,8 +180,9 @@ CommandLine command_line(std::vector<const char*> args)
 {
     args.insert(args.begin(), "quorin-inspect");
     CommandLine line;
-    Message why{};
-    EXPECT_EQ(parse_command_line(static_cast<int>(args.size()), args.data(), line, why), CommandKind::Run) << why.text;
+    Fault why{};
+    EXPECT_EQ(parse_command_line(static_cast<int>(args.size()), args.data(), line, why), CommandKind::Run)
+        << why.text.text;
     return line;
 }
 

@@ -41,8 +41,8 @@ std::string recording_of(std::string stk)
     auto text = std::make_unique<SRecordText>();
     mark_table_empty(*table);
     std::FILE* input = memory_stream(stk);
-    Message error;
-    const bool made = make_recording(input, "memory.stk", 0x2000, *table, *image, *text, error);
+    Fault error;
+    const bool made = make_recording(input, 0x2000, *table, *image, *text, error);
     std::fclose(input);
     return made ? std::string(text->chars.data(), text->chars.size()) : std::string();
 }

@@ -42,8 +42,10 @@ std::string verdict(const std::string& text)
     std::string why;
     if (!read_records(text, *image, why)) return why;
     auto recording = std::make_unique<DecodedRecording>();
+    Fault fault{};
+    const bool good = check_recording(*image, *recording, fault);
     Message message{};
-    const bool good = check_recording(*image, *recording, message);
+    if (!good) fault_text(fault, nullptr, message);
     // The quick road alone gives the same verdict: it takes every good
     // recording, so a fault in it cannot hide behind the replay.
     auto quick = std::make_unique<DecodedRecording>();
@@ -156,75 +158,75 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
     // word 1's on 905-1190 and 1196-1481; the closing frame on 1487-1772.
     const ImageFault faults[] = {
         {"no reset at all", [](ClockImage& image) { for (auto& b : image.bytes) b &= TDI_NIBBLE; },
-         "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset"},
+         "clock 0: the recording never brings the TAP controller to Test-Logic-Reset"},
         {"scan of the wrong kind", [](ClockImage& image) { set_level(image, 311, TMS, false); },
-         "ERROR: clocks 313-317: scan 3 is a data scan, expected an instruction scan"},
+         "clocks 313-317: scan 3 is a data scan, expected an instruction scan"},
         {"wrong instruction", [](ClockImage& image) { set_level(image, 16, TDI, false); },
-         "ERROR: clocks 13-16: instruction 0000, expected 0001"},
+         "clocks 13-16: instruction 0000, expected 0001"},
         {"data scan cut short", [](ClockImage& image) { set_level(image, 400, TMS, true); },
-         "ERROR: clocks 323-400: the data scan shifts 78 levels, expected 286"},
+         "clocks 323-400: the data scan shifts 78 levels, expected 286"},
         {"data scan that shifts one level", [](ClockImage& image) { set_level(image, 323, TMS, true); },
-         "ERROR: clocks 323-323: the data scan shifts 1 level, expected 286"},
+         "clocks 323-323: the data scan shifts 1 level, expected 286"},
         {"data scan that shifts nothing", [](ClockImage& image) { set_level(image, 322, TMS, true); },
-         "ERROR: clocks 321-609: the data scan shifts no level, expected 286"},
+         "clocks 321-609: the data scan shifts no level, expected 286"},
         {"fixed cell", [](ClockImage& image) { set_level(image, 22 + 38, TDI, true); },
-         "ERROR: clocks 22-307: offset 38 is 1, expected its fixed 0"},
+         "clocks 22-307: offset 38 is 1, expected its fixed 0"},
         {"fixed cell low", [](ClockImage& image) { set_level(image, 22 + 30, TDI, false); },
-         "ERROR: clocks 22-307: offset 30 is 0, expected its fixed 1"},
+         "clocks 22-307: offset 30 is 0, expected its fixed 1"},
         {"fixed cell at the first offset", [](ClockImage& image) { set_level(image, 22, TDI, false); },
-         "ERROR: clocks 22-307: offset 0 is 0, expected its fixed 1"},
+         "clocks 22-307: offset 0 is 0, expected its fixed 1"},
         {"fixed cell in the frame's last word", [](ClockImage& image) { set_level(image, 22 + 279, TDI, true); },
-         "ERROR: clocks 22-307: offset 279 is 1, expected its fixed 0"},
+         "clocks 22-307: offset 279 is 1, expected its fixed 0"},
         {"TMS and TDI 1 on every clock", [](ClockImage& image) { image.bytes.fill(0xFF); },
-         "ERROR: clock 4: 0 scans in all, expected two instructions, the preamble frame, a setup and a strobe frame "
+         "clock 4: 0 scans in all, expected two instructions, the preamble frame, a setup and a strobe frame "
          "for every word and the closing frame"},
         {"data scan past a frame's words",
          [](ClockImage& image) { for (int c = 608; c < 899; ++c) set_level(image, c, TMS, false); },
-         "ERROR: clocks 323-899: the data scan shifts 577 levels, expected 286"},
+         "clocks 323-899: the data scan shifts 577 levels, expected 286"},
         {"reset left on the first clock after it", [](ClockImage& image) { set_level(image, 5, TMS, false); },
-         "ERROR: clocks 8-10: the instruction scan shifts no level, expected 0001"},
+         "clocks 8-10: the instruction scan shifts no level, expected 0001"},
         {"setup frame with the strobe low", [](ClockImage& image) { set_level(image, 323 + 275, TDI, false); },
-         "ERROR: clocks 323-608: setup frame of word 0 has a bank select or the strobe at 0, expected all three at 1"},
+         "clocks 323-608: setup frame of word 0 has a bank select or the strobe at 0, expected all three at 1"},
         {"setup frame with a bank select low", [](ClockImage& image) { set_level(image, 905 + 4, TDI, false); },
-         "ERROR: clocks 905-1190: setup frame of word 1 has a bank select or the strobe at 0, expected all three at 1"},
+         "clocks 905-1190: setup frame of word 1 has a bank select or the strobe at 0, expected all three at 1"},
         {"index out of sequence", [](ClockImage& image) { set_level(image, 905 + 174, TDI, false); },
-         "ERROR: clocks 905-1190: setup frame carries index 0, expected 1"},
+         "clocks 905-1190: setup frame carries index 0, expected 1"},
         {"strobe frame keeps its strobe", [](ClockImage& image) { set_level(image, 614 + 275, TDI, true); },
-         "ERROR: clocks 614-899: strobe frame of word 0 differs from its setup frame at 1 offsets, expected "
+         "clocks 614-899: strobe frame of word 0 differs from its setup frame at 1 offsets, expected "
          "exactly the strobe and one bank select"},
         {"strobe frame drops both bank selects", [](ClockImage& image) { set_level(image, 614 + 4, TDI, false); },
-         "ERROR: clocks 614-899: strobe frame of word 0 differs from its setup frame at 3 offsets, expected "
+         "clocks 614-899: strobe frame of word 0 differs from its setup frame at 3 offsets, expected "
          "exactly the strobe and one bank select"},
         {"preamble differs", [](ClockImage& image) { set_level(image, 22 + 177, TDI, true); },
-         "ERROR: clocks 22-307: the preamble frame differs from the first setup frame"},
+         "clocks 22-307: the preamble frame differs from the first setup frame"},
         {"closing frame differs", [](ClockImage& image) { set_level(image, 1487 + 177, TDI, false); },
-         "ERROR: clocks 1487-1772: the closing frame differs from the last setup frame"},
+         "clocks 1487-1772: the closing frame differs from the last setup frame"},
         {"closing frame repeats the first word's",
          [](ClockImage& image) {
              for (std::int32_t k = 0; k < FRAME_LENGTH; ++k) set_level(image, 1487 + k, TDI, tdi_at(image, 323 + k));
          },
-         "ERROR: clocks 1487-1772: the closing frame differs from the last setup frame"},
+         "clocks 1487-1772: the closing frame differs from the last setup frame"},
         {"no reset at the end",
          [](ClockImage& image) { for (std::int32_t c = 1775; c < CLOCK_COUNT; ++c) set_level(image, c, TMS, false); },
-         "ERROR: clock 131071: the recording ends in Run-Test/Idle, expected to be held in Test-Logic-Reset"},
+         "clock 131071: the recording ends in Run-Test/Idle, expected to be held in Test-Logic-Reset"},
         {"an instruction of 32 levels", [](ClockImage& image) { first_instruction_of(image, "10101010101010101010101010101010"); },
-         "ERROR: clocks 13-44: instruction 10101010101010101010101010101010, expected 0001"},
+         "clocks 13-44: instruction 10101010101010101010101010101010, expected 0001"},
         {"an instruction of 33 levels", [](ClockImage& image) { first_instruction_of(image, std::string(33, '1')); },
-         "ERROR: clocks 13-45: the instruction scan shifts 33 levels, expected 0001"},
+         "clocks 13-45: the instruction scan shifts 33 levels, expected 0001"},
         {"no closing frame", without_the_closing_frame,
-         "ERROR: clock 1481: 7 scans in all, expected two instructions, the preamble frame, a setup and a strobe "
+         "clock 1481: 7 scans in all, expected two instructions, the preamble frame, a setup and a strobe "
          "frame for every word and the closing frame"},
         {"reset only by the fill", [](ClockImage& image) { image.bytes[0] = 0; },
-         "ERROR: clock 1777: 0 scans in all, expected two instructions, the preamble frame, a setup and a strobe "
+         "clock 1777: 0 scans in all, expected two instructions, the preamble frame, a setup and a strobe "
          "frame for every word and the closing frame"},
         {"excursion from the held reset", [](ClockImage& image) { set_level(image, 2000, TMS, false); },
-         "ERROR: clock 2000: the TAP controller leaves Test-Logic-Reset, expected it held there to the last clock"},
+         "clock 2000: the TAP controller leaves Test-Logic-Reset, expected it held there to the last clock"},
         {"TDI outside any shift", [](ClockImage& image) { set_level(image, 50000, TDI, true); },
-         "ERROR: clock 50000: TDI is 1, but quorin writes 0 here for the words this recording carries"},
+         "clock 50000: TDI is 1, but quorin writes 0 here for the words this recording carries"},
         {"TMS low on the first clock", [](ClockImage& image) { set_level(image, 0, TMS, false); },
-         "ERROR: clock 0: TMS is 0, but quorin writes 1 here for the words this recording carries"},
+         "clock 0: TMS is 0, but quorin writes 1 here for the words this recording carries"},
         {"TDI between two scans", [](ClockImage& image) { set_level(image, 610, TDI, true); },
-         "ERROR: clock 610: TDI is 1, but quorin writes 0 here for the words this recording carries"},
+         "clock 610: TDI is 1, but quorin writes 0 here for the words this recording carries"},
     };
     for (const ImageFault& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -236,15 +238,15 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
     // named as another's is.
     const auto full = composed(table_of(sample_words(MAX_WORDS)));
     set_level(*full, 22 + 38, TDI, true);
-    EXPECT_EQ(verdict(records_of(*full)), "ERROR: clocks 22-307: offset 38 is 1, expected its fixed 0");
+    EXPECT_EQ(verdict(records_of(*full)), "clocks 22-307: offset 38 is 1, expected its fixed 0");
     EXPECT_EQ(verdict(records_of(*reset_before_the_words(table))),
-              "ERROR: clock 322: Test-Logic-Reset entered before the closing frame");
+              "clock 322: Test-Logic-Reset entered before the closing frame");
     const auto paused = pause_in_the_closing_frame(table);
     const TestWalk walk = walk_of(*paused);
     ASSERT_EQ(walk.scans.size(), 8u);
     EXPECT_EQ(walk.scans.back().levels, expected_frame(table[1], 1, false));
     EXPECT_EQ(verdict(records_of(*paused)),
-              "ERROR: clock 1587: TMS is 1, but quorin writes 0 here for the words this recording carries");
+              "clock 1587: TMS is 1, but quorin writes 0 here for the words this recording carries");
 }
 
 // As many scans as the image has clocks for, each of the right kind and
@@ -277,7 +279,7 @@ TEST(RecordingCheck, TheMostScansAnyRecordingHoldsAreCounted)
     ASSERT_EQ(scans, 453);
     EXPECT_EQ(walk_of(*image).scans.size(), 453u);
     EXPECT_EQ(verdict(records_of(*image)),
-              "ERROR: clock " + std::to_string(last_shift) +
+              "clock " + std::to_string(last_shift) +
                   ": 453 scans in all, expected two instructions, the preamble frame, a setup and a strobe frame "
                   "for every word and the closing frame");
 }
@@ -294,29 +296,29 @@ TEST(RecordingCheck, EveryFaultOfTheRecordsIsNamed)
     constexpr std::size_t LINE = 28;  // a data record and its CR LF
     const TextFault faults[] = {
         {"not an S1 record", [](std::string& t) { t[4 * LINE + 1] = '2'; },
-         "ERROR: line 5: \"S20B00200F0F0F0F0F0F0F0F5C\" is not an S1 record of 8 bytes"},
-        {"lower-case digit", [](std::string& t) { t[3] = 'b'; }, "ERROR: line 1: '0b' is not two upper-case hex digits"},
-        {"wrong byte count", [](std::string& t) { t[3] = 'C'; }, "ERROR: line 1: byte count 0C, expected 0B"},
+         "line 5: \"S20B00200F0F0F0F0F0F0F0F5C\" is not an S1 record of 8 bytes"},
+        {"lower-case digit", [](std::string& t) { t[3] = 'b'; }, "line 1: '0b' is not two upper-case hex digits"},
+        {"wrong byte count", [](std::string& t) { t[3] = 'C'; }, "line 1: byte count 0C, expected 0B"},
         {"bad checksum", [](std::string& t) { t[9 * LINE + 25] = t[9 * LINE + 25] == '0' ? '1' : '0'; },
          nullptr},
         {"address out of order", [](std::string& t) { t.erase(99 * LINE, LINE); },
-         "ERROR: line 100: address 0320, expected 0318"},
-        {"text after S9", [](std::string& t) { t += "S5030000FC\r\n"; }, "ERROR: line 4098: text after the S9 record"},
+         "line 100: address 0320, expected 0318"},
+        {"text after S9", [](std::string& t) { t += "S5030000FC\r\n"; }, "line 4098: text after the S9 record"},
         {"early end of file", [](std::string& t) { t.resize(99 * LINE); },
-         "ERROR: line 100: missing; expected 4096 S1 records and the S9 record"},
+         "line 100: missing; expected 4096 S1 records and the S9 record"},
         {"end cut mid-line", [](std::string& t) { t.resize(99 * LINE + 10); },
-         "ERROR: line 100: \"S10B0318F0\" has no line feed; lines end with CR LF or LF"},
-        {"no end record", [](std::string& t) { t.resize(4096 * LINE); }, "ERROR: line 4097: missing the S9 record"},
+         "line 100: \"S10B0318F0\" has no line feed; lines end with CR LF or LF"},
+        {"no end record", [](std::string& t) { t.resize(4096 * LINE); }, "line 4097: missing the S9 record"},
         {"end record without its line end", [](std::string& t) { t.resize(t.size() - 2); },
-         "ERROR: line 4097: the S9 record has no line end"},
+         "line 4097: the S9 record has no line end"},
         {"another end record", [](std::string& t) { t.replace(4096 * LINE, 10, "S9030001FB"); },
-         "ERROR: line 4097: \"S9030001FB\", expected the S9 record \"S9030000FC\""},
+         "line 4097: \"S9030001FB\", expected the S9 record \"S9030000FC\""},
         {"CR alone ends the lines",
          [](std::string& t) { for (std::size_t at; (at = t.find('\n')) != std::string::npos;) t.erase(at, 1); },
-         "ERROR: line 1: \"S10B0000F0F06000B10C0F00E8\\x0DS10B0008080F0...\" has no line feed; lines end with CR LF or "
+         "line 1: \"S10B0000F0F06000B10C0F00E8\\x0DS10B0008080F0...\" has no line feed; lines end with CR LF or "
          "LF"},
         {"control bytes are escaped", [](std::string& t) { t.replace(0, 6, "\x1b]0;\x07\\"); },
-         "ERROR: line 1: \"\\x1B]0;\\x07\\x5C00F0F06000B10C0F00E8\" is not an S1 record of 8 bytes"},
+         "line 1: \"\\x1B]0;\\x07\\x5C00F0F06000B10C0F00E8\" is not an S1 record of 8 bytes"},
     };
     for (const TextFault& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -324,7 +326,7 @@ TEST(RecordingCheck, EveryFaultOfTheRecordsIsNamed)
         fault.damage(text);
         const std::string message = verdict(text);
         if (fault.message != nullptr) EXPECT_EQ(message, fault.message);
-        else EXPECT_EQ(message.rfind("ERROR: line 10: checksum ", 0), 0u) << message;
+        else EXPECT_EQ(message.rfind("line 10: checksum ", 0), 0u) << message;
     }
     std::string lf_only;
     for (char c : good)
@@ -342,8 +344,8 @@ TEST(RecordingCheck, RoundTripOfGoodRecordings)
         const std::vector<WordEntry> words = sample_words(n);
         const auto image = composed(table_of(words));
         auto recording = std::make_unique<DecodedRecording>();
-        Message message{};
-        ASSERT_TRUE(check_recording(*image, *recording, message)) << message.text;
+        Fault fault{};
+        ASSERT_TRUE(check_recording(*image, *recording, fault)) << fault.text.text;
         EXPECT_TRUE(decode_if_exact(*image, *std::make_unique<DecodedRecording>()));
         ASSERT_EQ(recording->word_count, n);
         ASSERT_EQ(recording->scan_count, scan_count(n));

@@ -2,11 +2,12 @@
 // process, on the recording quorin writes for two words.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "file_kind.h"
-#include "named_message.h"
+#include "fault.h"
 #include "recording.h"
 #include "report.h"
 #include "stream_sequencer.h"
@@ -21,8 +22,8 @@ std::unique_ptr<DecodedRecording> recording_of(const std::vector<WordEntry>& wor
     auto image = std::make_unique<ClockImage>();
     compose_stream(table_of(words), *image);
     auto recording = std::make_unique<DecodedRecording>();
-    Message message{};
-    EXPECT_TRUE(check_recording(*image, *recording, message)) << message.text;
+    Fault fault{};
+    EXPECT_TRUE(check_recording(*image, *recording, fault)) << fault.text.text;
     return recording;
 }
 
@@ -147,48 +148,77 @@ TEST(Report, FirstDifferenceFromTheStackedWords)
     const Case cases[] = {
         {"same words", TWO, nullptr},
         {"address bits above 24 are not carried", {{0, 0x7F01FFFF, 0xFFFF1234, 0x56789ABC}, TWO[1]}, nullptr},
-        {"bank", {{1, 0x1FFFF, 0x1234, 0x56789ABC}, TWO[1]}, "ERROR: word 0: bank expected 1, found 0"},
-        {"address", {TWO[0], {1, 0x20001, 0x0FED, 0xCBA98765}}, "ERROR: word 1: address expected 020001, found 020000"},
+        {"bank", {{1, 0x1FFFF, 0x1234, 0x56789ABC}, TWO[1]}, "word 0: bank expected 1, found 0"},
+        {"address", {TWO[0], {1, 0x20001, 0x0FED, 0xCBA98765}}, "word 1: address expected 020001, found 020000"},
         {"data", {{0, 0x1FFFF, 0x1234, 0x56789ABD}, TWO[1]},
-         "ERROR: word 0: data expected 123456789ABD, found 123456789ABC"},
-        {"a word more", {TWO[0], TWO[1], TWO[1]}, "ERROR: word count expected 3, found 2"},
-        {"a word less", {TWO[0]}, "ERROR: word count expected 1, found 2"},
+         "word 0: data expected 123456789ABD, found 123456789ABC"},
+        {"a word more", {TWO[0], TWO[1], TWO[1]}, "word count expected 3, found 2"},
+        {"a word less", {TWO[0]}, "word count expected 1, found 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Message message{};
-        const bool same = compare_with_table(*recording, table_of(c.stacked), message);
+        Fault fault{};
+        const bool same = compare_with_table(*recording, table_of(c.stacked), fault);
         EXPECT_EQ(same, c.message == nullptr);
+        Message message{};
+        fault_text(fault, nullptr, message);
         if (c.message != nullptr) EXPECT_STREQ(message.text, c.message);
     }
 }
 
-// Every message names the file: at its line as compilers write it, else as
-// a whole.
-TEST(Report, MessagesNameTheirFile)
+// Every fault names the file: at its line as compilers write it, else as a
+// whole, with its clock, its span of clocks or its word after the name.
+TEST(Report, FaultsNameTheirFileAndPlace)
 {
     const struct {
-        const char* verdict;
+        FaultAt at;
+        const char* why;
         const char* named;
+        const char* unnamed;
     } cases[] = {
-        {"ERROR: clocks 905-1190: setup frame carries index 0, expected 1",
-         "ERROR: x.s0: clocks 905-1190: setup frame carries index 0, expected 1"},
-        {"ERROR: word count expected 3, found 2", "ERROR: x.s0: word count expected 3, found 2"},
-        {"no prefix", "ERROR: x.s0: no prefix"},
+        {at_clocks(905, 1190), "setup frame carries index 0, expected 1",
+         "x.s0: clocks 905-1190: setup frame carries index 0, expected 1",
+         "clocks 905-1190: setup frame carries index 0, expected 1"},
+        {at_clock(50000), "TDI is 1", "x.s0: clock 50000: TDI is 1", "clock 50000: TDI is 1"},
+        {at_word(2), "bank expected 1, found 0", "x.s0: word 2: bank expected 1, found 0",
+         "word 2: bank expected 1, found 0"},
+        {whole_file(), "word count expected 3, found 2", "x.s0: word count expected 3, found 2",
+         "word count expected 3, found 2"},
+        {at_line(10), "checksum BD, expected BC", "x.s0:10: checksum BD, expected BC",
+         "line 10: checksum BD, expected BC"},
+        {at_line(0), "no program words in input file", "x.s0: no program words in input file",
+         "no program words in input file"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.verdict);
-        Message named{};
-        name_message(named, "x.s0", c.verdict);
-        EXPECT_STREQ(named.text, c.named);
+        SCOPED_TRACE(c.named);
+        Fault fault{};
+        set_fault(fault, c.at, "%s", c.why);
+        Message shown{};
+        fault_text(fault, "x.s0", shown);
+        EXPECT_STREQ(shown.text, c.named);
+        fault_text(fault, nullptr, shown);
+        EXPECT_STREQ(shown.text, c.unnamed);
     }
-    Message named{};
-    name_line_message(named, "x.s0", 10, "checksum BD, expected BC");
-    EXPECT_STREQ(named.text, "ERROR: x.s0:10: checksum BD, expected BC");
-    name_line_message(named, "x.stk", 3, "ERROR: Premature EOF in input file");
-    EXPECT_STREQ(named.text, "ERROR: x.stk:3: Premature EOF in input file");
-    name_line_message(named, "x.stk", 0, "ERROR: no program words in input file");
-    EXPECT_STREQ(named.text, "ERROR: x.stk: no program words in input file");
+}
+
+// A name longer than a message holds is cut, and the place still follows
+// it whole, with the widest numbers a place can hold; the text is cut last.
+TEST(Report, AFaultsNameIsCutToFitTheMessage)
+{
+    const std::string name(2 * MESSAGE_CAPACITY, 'n');
+    Fault fault{};
+    set_fault(fault, at_clocks(INT32_MAX, INT32_MAX), "%s", std::string(MESSAGE_CAPACITY, 'w').c_str());
+    Message shown{};
+    std::memset(shown.text, 'z', sizeof shown.text);
+    fault_text(fault, name.c_str(), shown);
+    const std::string text(shown.text, strnlen(shown.text, sizeof shown.text));
+    ASSERT_EQ(text.size(), MESSAGE_CAPACITY - 1);
+    const std::string place = ": clocks 2147483647-2147483647: ";
+    const std::size_t at = text.find(place);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(0, at), std::string(at, 'n'));
+    EXPECT_EQ(text.substr(at + place.size()), std::string(text.size() - at - place.size(), 'w'));
+    EXPECT_GT(text.size() - at - place.size(), 0u);
 }
 
 // What a file's first line says it is; a line that is both or neither is

@@ -53,18 +53,18 @@ TEST(SRecord, AFaultGivesItsLineApartFromItsWords)
     const auto image = std::make_unique<ClockImage>();
     std::string text = text_of(*image);
     text[6 * 28 + 24] = text[6 * 28 + 24] == '0' ? '1' : '0';  // a digit of line 7's checksum
-    SRecordFault fault{};
+    Fault fault{};
     ASSERT_FALSE(read_srecord_image(text.data(), text.size(), *image, fault));
-    EXPECT_EQ(fault.line, 7u);
-    EXPECT_EQ(std::string(fault.why.text).rfind("checksum ", 0), 0u) << fault.why.text;
+    EXPECT_EQ(fault.at.first, 7);
+    EXPECT_EQ(std::string(fault.text.text).rfind("checksum ", 0), 0u) << fault.text.text;
     Message message{};
-    fault_message(fault, message);
-    EXPECT_EQ(std::string(message.text), "ERROR: line 7: " + std::string(fault.why.text));
+    fault_text(fault, nullptr, message);
+    EXPECT_EQ(std::string(message.text), "line 7: " + std::string(fault.text.text));
     SRecordLayout layout{};
-    SRecordFault any{};
+    Fault any{};
     ASSERT_FALSE(read_any_srecord_image(text.data(), text.size(), *image, layout, any));
-    EXPECT_EQ(any.line, 7u);
-    EXPECT_STREQ(any.why.text, fault.why.text);
+    EXPECT_EQ(any.at.first, 7);
+    EXPECT_STREQ(any.text.text, fault.text.text);
 }
 
 TEST(SRecord, EveryRecordChecksAndCarriesItsImageBytes)
@@ -161,10 +161,10 @@ std::unique_ptr<ClockImage> sample_image()
 
 std::string any_verdict(const std::string& text, ClockImage& image, SRecordLayout& layout)
 {
-    SRecordFault fault{};
+    Fault fault{};
     if (read_any_srecord_image(text.data(), text.size(), image, layout, fault)) return "";
     Message error{};
-    fault_message(fault, error);
+    fault_text(fault, nullptr, error);
     return error.text;
 }
 
@@ -252,66 +252,66 @@ TEST(SRecord, RecordsThatDoNotGiveEachImageByteOnceAreRefusedAtTheirLine)
     };
     const Case cases[] = {
         {"a record given twice", [](auto& l) { l.insert(l.begin() + 101, l[3]); },
-         "ERROR: line 102: byte 0020 again, given first on line 4"},
+         "line 102: byte 0020 again, given first on line 4"},
         {"records that overlap",
          [](auto& l) { l[3] = record(1, 0x0018, 2, std::vector<std::uint8_t>(16, 0xF0), "\n"); },
-         "ERROR: line 4: byte 0018 again, given first on line 3"},
+         "line 4: byte 0018 again, given first on line 3"},
         {"a record missing", [](auto& l) { l.erase(l.begin() + 5); l.erase(l.end() - 2); },
-         "ERROR: line 2049: no record gives image bytes 0040-004F"},
+         "line 2049: no record gives image bytes 0040-004F"},
         {"the first record missing", [](auto& l) { l.erase(l.begin() + 1); l.erase(l.end() - 2); },
-         "ERROR: line 2049: no record gives image bytes 0000-000F"},
+         "line 2049: no record gives image bytes 0000-000F"},
         {"a record past the image",
          [](auto& l) { l.insert(l.end() - 2, record(1, 0x7FF8, 2, std::vector<std::uint8_t>(9, 0), "\n")); },
-         "ERROR: line 2050: bytes 7FF8-8000 lie outside the image's 0000-7FFF"},
+         "line 2050: bytes 7FF8-8000 lie outside the image's 0000-7FFF"},
         {"an S2 record at a high address",
          [](auto& l) { l.insert(l.begin() + 7, record(2, 0x10000, 3, {0}, "\n")); },
-         "ERROR: line 8: bytes 10000-10000 lie outside the image's 0000-7FFF"},
+         "line 8: bytes 10000-10000 lie outside the image's 0000-7FFF"},
         {"a bad checksum", [](auto& l) { l[499][l[499].size() - 2] ^= 1; },
-         "ERROR: line 500: checksum " + good[499].substr(good[499].size() - 3, 1) +
+         "line 500: checksum " + good[499].substr(good[499].size() - 3, 1) +
              static_cast<char>(good[499][good[499].size() - 2] ^ 1) + ", expected " +
              good[499].substr(good[499].size() - 3, 2)},
         {"the last record missing", [](auto& l) { l.erase(l.end() - 3); l.erase(l.end() - 2); },
-         "ERROR: line 2049: no record gives image bytes 7FF0-7FFF"},
-        {"a type below 0", [](auto& l) { l[38] = "S 1\n"; }, "ERROR: line 39: \"S 1\" is not an S-record"},
+         "line 2049: no record gives image bytes 7FF0-7FFF"},
+        {"a type below 0", [](auto& l) { l[38] = "S 1\n"; }, "line 39: \"S 1\" is not an S-record"},
         {"a byte count and nothing more", [](auto& l) { l[39] = "S100\n"; },
-         "ERROR: line 40: byte count 00, too few for an S1 record's 2 address bytes"},
+         "line 40: byte count 00, too few for an S1 record's 2 address bytes"},
         {"a count that does not match", [](auto& l) { l.erase(l.begin() + 9); },
-         "ERROR: line 2049: S5 record counts 2048 data records, but 2047 come before it"},
+         "line 2049: S5 record counts 2048 data records, but 2047 come before it"},
         {"a record after the end record", [](auto& l) { l.push_back(l[1]); },
-         "ERROR: line 2052: text after the S9 record"},
-        {"no end record", [](auto& l) { l.pop_back(); }, "ERROR: line 2051: missing the end record (S7, S8 or S9)"},
+         "line 2052: text after the S9 record"},
+        {"no end record", [](auto& l) { l.pop_back(); }, "line 2051: missing the end record (S7, S8 or S9)"},
         {"a lower-case digit", [](auto& l) { l[20][8] = 'a'; },
-         std::string("ERROR: line 21: 'a") + good[20][9] + "' is not two upper-case hex digits"},
-        {"an S4 record", [](auto& l) { l[30][1] = '4'; }, "ERROR: line 31: an S4 record, a type reserved and never written"},
+         std::string("line 21: 'a") + good[20][9] + "' is not two upper-case hex digits"},
+        {"an S4 record", [](auto& l) { l[30][1] = '4'; }, "line 31: an S4 record, a type reserved and never written"},
         {"an S4 record of its checksum alone", [](auto& l) { l[30] = "S401FE\n"; },
-         "ERROR: line 31: an S4 record, a type reserved and never written"},
-        {"a type that is no digit", [](auto& l) { l[31] = "SZ\n"; }, "ERROR: line 32: \"SZ\" is not an S-record"},
-        {"a line that is no record", [](auto& l) { l[32] = "\n"; }, "ERROR: line 33: \"\" is not an S-record"},
+         "line 31: an S4 record, a type reserved and never written"},
+        {"a type that is no digit", [](auto& l) { l[31] = "SZ\n"; }, "line 32: \"SZ\" is not an S-record"},
+        {"a line that is no record", [](auto& l) { l[32] = "\n"; }, "line 33: \"\" is not an S-record"},
         {"a line that is only its CR LF", [](auto& l) { l[32] = "\r\n"; },
-         "ERROR: line 33: \"\" is not an S-record"},
+         "line 33: \"\" is not an S-record"},
         {"a type and no bytes", [](auto& l) { l[33] = "S1\n"; },
-         "ERROR: line 34: \"S1\" is not a whole number of bytes from 1 to 256"},
+         "line 34: \"S1\" is not a whole number of bytes from 1 to 256"},
         {"more bytes than a byte count counts", [](auto& l) { l[34] = "S1" + std::string(2 * 257, '0') + "\n"; },
-         "ERROR: line 35: \"S1" + std::string(38, '0') + "...\" is not a whole number of bytes from 1 to 256"},
+         "line 35: \"S1" + std::string(38, '0') + "...\" is not a whole number of bytes from 1 to 256"},
         {"too few bytes for the address", [](auto& l) { l[35] = "S10200FD\n"; },
-         "ERROR: line 36: byte count 02, too few for an S1 record's 2 address bytes"},
+         "line 36: byte count 02, too few for an S1 record's 2 address bytes"},
         {"a record that does not begin with S", [](auto& l) { l[36][0] = 'X'; },
-         "ERROR: line 37: \"X" + good[36].substr(1, 39) + "...\" is not an S-record"},
+         "line 37: \"X" + good[36].substr(1, 39) + "...\" is not an S-record"},
         {"control bytes", [](auto& l) { l[37] = std::string(50, '\x01') + "\n"; },
-         "ERROR: line 38: \"" + [] { std::string q; for (int i = 0; i < 40; ++i) q += "\\x01"; return q; }() +
+         "line 38: \"" + [] { std::string q; for (int i = 0; i < 40; ++i) q += "\\x01"; return q; }() +
              "...\" is not an S-record"},
         {"an odd digit count", [](auto& l) { l[40].insert(2, "1"); },
-         "ERROR: line 41: \"S11" + good[40].substr(2, 37) + "...\" is not a whole number of bytes from 1 to 256"},
+         "line 41: \"S11" + good[40].substr(2, 37) + "...\" is not a whole number of bytes from 1 to 256"},
         {"a byte count that does not match", [](auto& l) { l[50][3] = '2'; },
-         "ERROR: line 51: byte count 12, expected 13"},
+         "line 51: byte count 12, expected 13"},
         {"an end record with data", [](auto& l) { l.back() = record(9, 0, 2, {1}, "\n"); },
-         "ERROR: line 2051: the S9 end record holds 1 data bytes, expected none"},
+         "line 2051: the S9 end record holds 1 data bytes, expected none"},
         {"a count record with data", [](auto& l) { l[2049] = record(5, 2048, 2, {0, 0}, "\n"); },
-         "ERROR: line 2050: the S5 count record holds 2 bytes after its count, expected none"},
+         "line 2050: the S5 count record holds 2 bytes after its count, expected none"},
         {"a 24-bit count record with data", [](auto& l) { l[2049] = record(6, 2048, 3, {7}, "\n"); },
-         "ERROR: line 2050: the S6 count record holds 1 byte after its count, expected none"},
+         "line 2050: the S6 count record holds 1 byte after its count, expected none"},
         {"a line without its line feed", [](auto& l) { l.back().pop_back(); },
-         "ERROR: line 2051: \"S9030000FC\" has no line feed; lines end with CR LF or LF"},
+         "line 2051: \"S9030000FC\" has no line feed; lines end with CR LF or LF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,36 +336,36 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     header[header.size() - 1000] = header[header.size() - 1000] == '0' ? '1' : '0';  // a digit of line 4062
     auto decoded = std::make_unique<ClockImage>();
     SRecordLayout layout{};
-    EXPECT_EQ(any_verdict(cut, *decoded, layout), "ERROR: line 100: address 0320, expected 0318");
+    EXPECT_EQ(any_verdict(cut, *decoded, layout), "line 100: address 0320, expected 0318");
     // Line 2 or 19 missing: the other reader finds bytes missing at the end.
     for (const std::size_t line : {2u, 19u}) {
         std::string missing = own;
         missing.erase((line - 1) * LINE, LINE);
         char message[64];
-        std::snprintf(message, sizeof message, "ERROR: line %zu: address %04zX, expected %04zX", line, line * 8,
+        std::snprintf(message, sizeof message, "line %zu: address %04zX, expected %04zX", line, line * 8,
                       (line - 1) * 8);
         EXPECT_EQ(any_verdict(missing, *decoded, layout), message);
     }
     // Cut where a record would begin, by a prefix of the S9 record or by a
     // last line that is not the S9 record: both without a line feed.
     EXPECT_EQ(any_verdict(own.substr(0, 99 * LINE) + "S9", *decoded, layout),
-              "ERROR: line 100: \"S9\" has no line feed; lines end with CR LF or LF");
+              "line 100: \"S9\" has no line feed; lines end with CR LF or LF");
     EXPECT_EQ(any_verdict(own.substr(0, 4096 * LINE) + "S9030001FB", *decoded, layout),
-              "ERROR: line 4097: \"S9030001FB\" has no line feed; lines end with CR LF or LF");
+              "line 4097: \"S9030001FB\" has no line feed; lines end with CR LF or LF");
     // A data record of the next address where the S9 record belongs.
     const std::string past = own.substr(0, 4096 * LINE) + record(1, 0x8000, 2, std::vector<std::uint8_t>(8, 0), "\r\n");
     EXPECT_EQ(any_verdict(past, *decoded, layout),
-              "ERROR: line 4097: \"S10B8000000000000000000074\", expected the S9 record \"S9030000FC\"");
+              "line 4097: \"S10B8000000000000000000074\", expected the S9 record \"S9030000FC\"");
     // Line 5 as an S2 record gives bytes that later records give again.
     std::string s2 = own;
     s2[4 * LINE + 1] = '2';
     EXPECT_EQ(any_verdict(s2, *decoded, layout),
-              "ERROR: line 5: \"" + s2.substr(4 * LINE, 26) + "\" is not an S1 record of 8 bytes");
+              "line 5: \"" + s2.substr(4 * LINE, 26) + "\" is not an S1 record of 8 bytes");
     // Both readers refuse line 5 itself; quorin's reader says it.
     std::string no_record = own;
     no_record.replace(4 * LINE, 26, "SZ");
-    EXPECT_EQ(any_verdict(no_record, *decoded, layout), "ERROR: line 5: \"SZ\" is not an S1 record of 8 bytes");
-    EXPECT_EQ(any_verdict("\n" + own, *decoded, layout), "ERROR: line 1: \"\" is not an S1 record of 8 bytes");
+    EXPECT_EQ(any_verdict(no_record, *decoded, layout), "line 5: \"SZ\" is not an S1 record of 8 bytes");
+    EXPECT_EQ(any_verdict("\n" + own, *decoded, layout), "line 1: \"\" is not an S1 record of 8 bytes");
     // Line 10 as two records of 4 bytes, the second with a bad checksum: the
     // other reader reads past quorin's fault and names its own.
     const std::vector<std::uint8_t> bytes(image->bytes.begin() + 72, image->bytes.begin() + 80);
@@ -373,22 +373,22 @@ TEST(SRecord, DamageToQuorinsLayoutIsNamedAsBefore)
     std::string second = record(1, 76, 2, {bytes.begin() + 4, bytes.end()}, "\r\n");
     second[second.size() - 3] = second[second.size() - 3] == '0' ? '1' : '0';
     split.replace(9 * LINE, LINE, record(1, 72, 2, {bytes.begin(), bytes.begin() + 4}, "\r\n") + second);
-    EXPECT_EQ(any_verdict(split, *decoded, layout).rfind("ERROR: line 11: checksum ", 0), 0u);
+    EXPECT_EQ(any_verdict(split, *decoded, layout).rfind("line 11: checksum ", 0), 0u);
     // Cut after a data record's CR: no line feed, though the byte past the
     // cut, never the reader's to look at, is one.
-    SRecordFault cut_fault{};
+    Fault cut_fault{};
     EXPECT_FALSE(read_any_srecord_image(own.data(), 99 * LINE + 27, *decoded, layout, cut_fault));
-    EXPECT_EQ(cut_fault.line, 100u);
+    EXPECT_EQ(cut_fault.at.first, 100);
     Message cut_error{};
-    fault_message(cut_fault, cut_error);
+    fault_text(cut_fault, nullptr, cut_error);
     EXPECT_EQ(std::string(cut_error.text),
-              "ERROR: line 100: \"" + own.substr(99 * LINE, 26) + "\\x0D\" has no line feed; lines end with CR LF or LF");
-    EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("ERROR: line 4062: checksum ", 0), 0u);
+              "line 100: \"" + own.substr(99 * LINE, 26) + "\\x0D\" has no line feed; lines end with CR LF or LF");
+    EXPECT_EQ(any_verdict(header, *decoded, layout).rfind("line 4062: checksum ", 0), 0u);
     // A line lost, and further on a record of its own outside the image:
     // that record is named.
     std::string outside = cut;
     outside.replace(298 * LINE, LINE, record(1, 0x7FFC, 2, std::vector<std::uint8_t>(8, 0), "\r\n"));
-    EXPECT_EQ(any_verdict(outside, *decoded, layout), "ERROR: line 299: bytes 7FFC-8003 lie outside the image's 0000-7FFF");
+    EXPECT_EQ(any_verdict(outside, *decoded, layout), "line 299: bytes 7FFC-8003 lie outside the image's 0000-7FFF");
 }
 
 // A file in another layout whose first line is quorin's own: its faults are
@@ -423,13 +423,13 @@ TEST(SRecord, AnotherLayoutThatBeginsAsQuorinsIsRefusedAtTheLineAtFault)
         const Case cases[] = {
             {"bytes outside the image",
              [&](auto& l) { l.insert(l.begin() + 412, record(1, 0x7FF8, 2, std::vector<std::uint8_t>(9, 0), end)); },
-             "ERROR: line 413: bytes 7FF8-8000 lie outside the image's 0000-7FFF"},
+             "line 413: bytes 7FF8-8000 lie outside the image's 0000-7FFF"},
             {"a record given twice", [](auto& l) { l.insert(l.begin() + 412, l[4]); },
-             "ERROR: line 413: byte 0060 again, given first on line 5"},
+             "line 413: byte 0060 again, given first on line 5"},
             {"a record missing", [&](auto& l) { l.erase(l.begin() + 412); l[1024] = record(5, 1024, 2, {}, end); },
-             "ERROR: line 1026: no record gives image bytes 3360-337F"},
+             "line 1026: no record gives image bytes 3360-337F"},
             {"a count record with data", [&](auto& l) { l[1025] = record(5, 1025, 2, {0}, end); },
-             "ERROR: line 1026: the S5 count record holds 1 byte after its count, expected none"},
+             "line 1026: the S5 count record holds 1 byte after its count, expected none"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
@@ -453,7 +453,7 @@ TEST(SRecord, EachBadDigitIsNamedWhereItIs)
         std::string why;
         EXPECT_FALSE(read_records(text, *decoded, why));
         const std::size_t pair = line * 28 + 2 + (at - 2) / 2 * 2;
-        EXPECT_EQ(why, "ERROR: line 8: '" + text.substr(pair, 2) + "' is not two upper-case hex digits");
+        EXPECT_EQ(why, "line 8: '" + text.substr(pair, 2) + "' is not two upper-case hex digits");
     }
     // A record followed by one more character before its line end, either line end.
     for (const char* end : {"\n", "\r\n"}) {
@@ -463,7 +463,7 @@ TEST(SRecord, EachBadDigitIsNamedWhereItIs)
         auto decoded = std::make_unique<ClockImage>();
         std::string why;
         EXPECT_FALSE(read_records(text, *decoded, why));
-        EXPECT_EQ(why.rfind("ERROR: line 1: \"S10B", 0), 0u) << why;
+        EXPECT_EQ(why.rfind("line 1: \"S10B", 0), 0u) << why;
     }
 }
 

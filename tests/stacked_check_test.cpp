@@ -49,7 +49,7 @@ std::string findings_of(std::string input, int* words = nullptr)
     std::FILE* stream = memory_stream(input);
     EXPECT_NE(stream, nullptr);
     if (stream == nullptr) return lines;
-    EXPECT_EQ(check_stacked_stream(stream, NO_READ_LIMIT, 0x2000, *streamed), StackedInput::Read);
+    EXPECT_TRUE(check_stacked_stream(stream, NO_READ_LIMIT, 0x2000, *streamed));
     std::fclose(stream);
     EXPECT_EQ(lines_of(streamed->findings), lines);
     EXPECT_EQ(streamed->findings.dropped, check->findings.dropped);
@@ -290,7 +290,7 @@ TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     const auto check = std::make_unique<StackedCheck>();
-    EXPECT_EQ(check_stacked_stream(file, NO_READ_LIMIT, 0x2000, *check), StackedInput::Read);
+    EXPECT_TRUE(check_stacked_stream(file, NO_READ_LIMIT, 0x2000, *check));
     std::fclose(file);
     EXPECT_EQ(lines_of(check->findings), "10000003: text after the last block, never read as words: \"; end\"\n");
     EXPECT_EQ(check->words, 1);
@@ -298,14 +298,14 @@ TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
     struct Case {
         const char* what;
         std::uint64_t limit;
-        StackedInput read;
+        bool read;  // else too large
     };
     std::string bytes = block;
     const Case cases[] = {
-        {"the bound at the file's last byte", bytes.size(), StackedInput::Read},
-        {"the bound a byte short", bytes.size() - 1, StackedInput::TooLarge},
-        {"the bound within the first buffer", 10, StackedInput::TooLarge},
-        {"no bytes", 0, StackedInput::TooLarge},
+        {"the bound at the file's last byte", bytes.size(), true},
+        {"the bound a byte short", bytes.size() - 1, false},
+        {"the bound within the first buffer", 10, false},
+        {"no bytes", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,13 +314,15 @@ TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
         EXPECT_EQ(check_stacked_stream(stream, c.limit, 0x2000, *check), c.read);
         std::fclose(stream);
         EXPECT_EQ(check->findings.count, 0);
-        if (c.read == StackedInput::Read) EXPECT_EQ(check->words, 1);
+        if (c.read) EXPECT_EQ(check->words, 1);
+        else EXPECT_EQ(check->fault.kind, FaultKind::TooLarge);
     }
     // Past a 0x1A mark, the rest is read to be counted, within the bound too.
     std::string marked = block + "\x1A" + std::string(3 * CHAR_SOURCE_REFILL, 'x');
     std::FILE* stream = memory_stream(marked);
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(check_stacked_stream(stream, 2 * CHAR_SOURCE_REFILL, 0x2000, *check), StackedInput::TooLarge);
+    EXPECT_FALSE(check_stacked_stream(stream, 2 * CHAR_SOURCE_REFILL, 0x2000, *check));
+    EXPECT_EQ(check->fault.kind, FaultKind::TooLarge);
     std::fclose(stream);
 
     // A stream that cannot be read: one open for writing only. (Windows' C
@@ -328,10 +330,11 @@ TEST(StackedCheck, AStreamIsCheckedWholeWithinItsBound)
 #ifndef _WIN32
     std::FILE* unreadable = std::fopen(dir.file("written.stk").c_str(), "wb");
     ASSERT_NE(unreadable, nullptr);
-    EXPECT_EQ(check_stacked_stream(unreadable, NO_READ_LIMIT, 0x2000, *check), StackedInput::CantRead);
+    EXPECT_FALSE(check_stacked_stream(unreadable, NO_READ_LIMIT, 0x2000, *check));
     std::fclose(unreadable);
     EXPECT_EQ(check->findings.count, 0);
-    EXPECT_EQ(check->read_error, EBADF);  // the system's reason, for the message
+    EXPECT_EQ(check->fault.kind, FaultKind::CantRead);
+    EXPECT_EQ(check->fault.error, EBADF);  // the system's reason, for the message
 #endif
 }
 
@@ -367,7 +370,7 @@ TEST(StackedCheck, TheWordsAreThoseQuorinReads)
     const std::string input = BLOCK + "200000000000200000000012\n0x12 0x345678 more\n12345\n123456789ABCDEF\n";
     WordTable plain;
     mark_table_empty(plain);
-    Message error{};
+    Fault error{};
     ASSERT_TRUE(read_stacked_bytes(input.data(), input.size(), 0x2000, plain, error));
     const auto check = std::make_unique<StackedCheck>();
     EXPECT_FALSE(check_stacked_bytes(input.data(), input.size(), 0x2000, *check));

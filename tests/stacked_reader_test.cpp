@@ -40,10 +40,10 @@ Read read_verdict(std::string input)
     WordTable table;
     mark_table_empty(table);
     std::FILE* stream = memory_stream(input);
-    Message error{};
-    const bool read = read_stacked_file(stream, "memory.stk", 0, table, error);
+    Fault error{};
+    const bool read = read_stacked_file(stream, 0, table, error);
     std::fclose(stream);
-    return {read, read ? "" : error.text, count_words(table)};
+    return {read, read ? "" : error.text.text, count_words(table)};
 }
 
 TEST(StackedReader, WorkedExample)
@@ -225,18 +225,18 @@ TEST(StackedReader, Faults)
     std::string too_many = header(0, 257 * 6);
     for (int i = 0; i < 257; ++i) too_many += "0001 00000001\n";
     const Case cases[] = {
-        {"ends after header", header(0, 6), "ERROR: Premature EOF in input file", 0},
-        {"ends inside block", header(0, 12) + "000000000001\r\n", "ERROR: Premature EOF in input file", 1},
+        {"ends after header", header(0, 6), "Premature EOF in input file", 0},
+        {"ends inside block", header(0, 12) + "000000000001\r\n", "Premature EOF in input file", 1},
         {"mark inside block", header(0, 12) + "000000000001\r\n\x1A" "000000000002\r\n",
-         "ERROR: Premature EOF in input file", 1},
-        {"one token", header(0, 6) + "1234\r\n", "ERROR: data format in input file", 0},
+         "Premature EOF in input file", 1},
+        {"one token", header(0, 6) + "1234\r\n", "data format in input file", 0},
         {"blank data line", header(0, 12) + "000000000001\r\n\r\n000000000002\r\n",
-         "ERROR: data format in input file", 1},
+         "data format in input file", 1},
         {"NUL before second token", header(0, 6) + std::string("1234\0 5678\n", 11),
-         "ERROR: data format in input file", 0},
+         "data format in input file", 0},
         {"255 characters then more data", header(0, 12) + "1234 5678" + std::string(246, ' ') + "\n000000000002\n",
-         "ERROR: data format in input file", 1},
-        {"257 words", too_many, "ERROR: more than 256 words in input file", 256},
+         "data format in input file", 1},
+        {"257 words", too_many, "more than 256 words in input file", 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

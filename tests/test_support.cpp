@@ -9,8 +9,8 @@ WordTable read_words(std::string bytes, std::uint32_t bank_address)
     WordTable table;
     mark_table_empty(table);
     std::FILE* input = memory_stream(bytes);
-    Message error;
-    read_stacked_file(input, "memory.stk", bank_address, table, error);
+    Fault error;
+    read_stacked_file(input, bank_address, table, error);
     std::fclose(input);
     return table;
 }

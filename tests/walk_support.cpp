@@ -7,10 +7,10 @@
 
 bool read_records(const std::string& text, ClockImage& image, std::string& why)
 {
-    SRecordFault fault{};
+    Fault fault{};
     const bool good = read_srecord_image(text.data(), text.size(), image, fault);
     Message message{};
-    if (!good) fault_message(fault, message);
+    if (!good) fault_text(fault, nullptr, message);
     why = good ? "" : message.text;
     return good;
 }

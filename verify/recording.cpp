@@ -69,9 +69,9 @@ bool fill_recording(const ClockImage& image, DecodedRecording& recording, std::i
 
 // True when `image` is what quorin writes for the recording's words, which
 // it composes into `written` (any contents on entry). Otherwise false, with
-// the first clock at which the two differ in `message`.
+// the first clock at which the two differ in `fault`.
 bool matches_composed(const ClockImage& image, const DecodedRecording& recording, ClockImage& written,
-                      Message& message)
+                      Fault& fault)
 {
     WordTable table;
     mark_table_empty(table);
@@ -84,8 +84,8 @@ bool matches_composed(const ClockImage& image, const DecodedRecording& recording
     while (tms_at(image, clock) == tms_at(written, clock) && tdi_at(image, clock) == tdi_at(written, clock)) ++clock;
     const bool tms = tms_at(image, clock) != tms_at(written, clock);
     const bool level = tms ? tms_at(image, clock) : tdi_at(image, clock);
-    set_message(message, "ERROR: clock %d: %s is %d, but quorin writes %d here for the words this recording carries",
-                clock, tms ? "TMS" : "TDI", level ? 1 : 0, level ? 0 : 1);
+    set_fault(fault, at_clock(clock), "%s is %d, but quorin writes %d here for the words this recording carries",
+              tms ? "TMS" : "TDI", level ? 1 : 0, level ? 0 : 1);
     return false;
 }
 
@@ -117,7 +117,7 @@ bool take_the_quick_road(const ClockImage& image, DecodedRecording& recording, C
         recording.words[static_cast<std::size_t>(w)] = word_of(w, bank, setup);
     }
     recording.word_count = words;
-    Message unused;
+    Fault unused;
     return matches_composed(image, recording, written, unused) &&
            fill_recording(image, recording, words, all_states_reset_at(image));
 }
@@ -126,17 +126,10 @@ bool take_the_quick_road(const ClockImage& image, DecodedRecording& recording, C
 
 const char* scan_kind(bool instruction) { return instruction ? "an instruction scan" : "a data scan"; }
 
-// "clocks A-B": the clocks that shift, or from Capture to Update when none does.
-struct ClocksText {
-    char text[48];
-};
-
-ClocksText clocks_text(const WalkScan& scan)
+// A scan's place: the clocks that shift, or from Capture to Update when none does.
+FaultAt scan_clocks(const WalkScan& scan)
 {
-    ClocksText span{};
-    if (scan.length > 0) std::snprintf(span.text, sizeof span.text, "clocks %d-%d", scan.first, scan.last);
-    else std::snprintf(span.text, sizeof span.text, "clocks %d-%d", scan.capture, scan.update);
-    return span;
+    return scan.length > 0 ? at_clocks(scan.first, scan.last) : at_clocks(scan.capture, scan.update);
 }
 
 bool instruction_matches(const WalkScan& scan, ScanRole role)
@@ -145,48 +138,46 @@ bool instruction_matches(const WalkScan& scan, ScanRole role)
 }
 
 // Each scan of the right kind and length, in time order.
-bool check_scan_kinds(const TapWalk& walk, Message& message)
+bool check_scan_kinds(const TapWalk& walk, Fault& fault)
 {
     const int kept = walk.scan_total < WALK_SCANS_KEPT ? walk.scan_total : WALK_SCANS_KEPT;
     for (int i = 0; i < kept; ++i) {
         const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
         const ScanRole role = scan_place(i, MAX_WORDS).role;
         const bool instruction_expected = is_instruction(role);
-        const ClocksText span = clocks_text(scan);
+        const FaultAt span = scan_clocks(scan);
         if (scan.instruction != instruction_expected) {
-            set_message(message, "ERROR: %s: scan %d is %s, expected %s", span.text, i + 1, scan_kind(scan.instruction),
-                        scan_kind(instruction_expected));
+            set_fault(fault, span, "scan %d is %s, expected %s", i + 1, scan_kind(scan.instruction),
+                      scan_kind(instruction_expected));
             return false;
         }
         if (scan.instruction && !instruction_matches(scan, role)) {
             if (scan.length == 0) {
-                set_message(message, "ERROR: %s: the instruction scan shifts no level, expected %s", span.text,
-                            piece_of(role).levels);
+                set_fault(fault, span, "the instruction scan shifts no level, expected %s", piece_of(role).levels);
             } else if (scan.length <= 32) {
                 char levels[33];
                 for (int k = 0; k < scan.length; ++k) levels[k] = frame_level(scan.levels, k) ? '1' : '0';
                 levels[scan.length] = '\0';
-                set_message(message, "ERROR: %s: instruction %s, expected %s", span.text, levels,
-                            piece_of(role).levels);
+                set_fault(fault, span, "instruction %s, expected %s", levels, piece_of(role).levels);
             } else {
-                set_message(message, "ERROR: %s: the instruction scan shifts %d levels, expected %s", span.text,
-                            scan.length, piece_of(role).levels);
+                set_fault(fault, span, "the instruction scan shifts %d levels, expected %s",
+                          scan.length, piece_of(role).levels);
             }
             return false;
         }
         if (!scan.instruction && scan.length != FRAME_LENGTH) {
             if (scan.length == 0)
-                set_message(message, "ERROR: %s: the data scan shifts no level, expected %d", span.text, FRAME_LENGTH);
+                set_fault(fault, span, "the data scan shifts no level, expected %d", FRAME_LENGTH);
             else
-                set_message(message, "ERROR: %s: the data scan shifts %d level%s, expected %d", span.text, scan.length,
-                            scan.length == 1 ? "" : "s", FRAME_LENGTH);
+                set_fault(fault, span, "the data scan shifts %d level%s, expected %d", scan.length,
+                          scan.length == 1 ? "" : "s", FRAME_LENGTH);
             return false;
         }
     }
     return true;
 }
 
-bool check_scan_count(const TapWalk& walk, Message& message)
+bool check_scan_count(const TapWalk& walk, Fault& fault)
 {
     const int total = walk.scan_total;
     if (total >= scan_count(1) && total <= MAX_SCANS && (total - scan_count(0)) % SCANS_PER_WORD == 0) return true;
@@ -196,14 +187,13 @@ bool check_scan_count(const TapWalk& walk, Message& message)
         const WalkScan& last = walk.scans[static_cast<std::size_t>(total - 1)];
         clock = last.length > 0 ? last.last : last.update;
     }
-    set_message(message,
-                "ERROR: clock %d: %d scans in all, expected two instructions, the preamble frame, a setup and a "
-                "strobe frame for every word and the closing frame",
-                clock, total);
+    set_fault(fault, at_clock(clock),
+              "%d scans in all, expected two instructions, the preamble frame, a setup and a "
+              "strobe frame for every word and the closing frame", total);
     return false;
 }
 
-bool check_fixed_cells(const TapWalk& walk, Message& message)
+bool check_fixed_cells(const TapWalk& walk, Fault& fault)
 {
     for (int i = 0; i < walk.scan_total; ++i) {
         const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
@@ -211,15 +201,14 @@ bool check_fixed_cells(const TapWalk& walk, Message& message)
         const int offset = misplaced_fixed_cell(scan.levels);
         if (offset < 0) continue;
         const int level = frame_level(scan.levels, offset) ? 1 : 0;
-        set_message(message, "ERROR: %s: offset %d is %d, expected its fixed %d", clocks_text(scan).text, offset, level,
-                    1 - level);
+        set_fault(fault, scan_clocks(scan), "offset %d is %d, expected its fixed %d", offset, level, 1 - level);
         return false;
     }
     return true;
 }
 
 // Setup and strobe frames in pairs, indexes in sequence; the words they write.
-bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Message& message)
+bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Fault& fault)
 {
     const int words = (walk.scan_total - scan_count(0)) / SCANS_PER_WORD;
     for (int w = 0; w < words; ++w) {
@@ -227,14 +216,12 @@ bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Message
         const WalkScan& strobe = walk.scans[static_cast<std::size_t>(strobe_scan_of(w))];
         const FrameFields fields = decode_frame(setup.levels);
         if (!fields.bank_select_0 || !fields.bank_select_1 || !fields.strobe) {
-            set_message(message,
-                        "ERROR: %s: setup frame of word %d has a bank select or the strobe at 0, expected all three at 1",
-                        clocks_text(setup).text, w);
+            set_fault(fault, scan_clocks(setup),
+                      "setup frame of word %d has a bank select or the strobe at 0, expected all three at 1", w);
             return false;
         }
         if (fields.index != (static_cast<std::uint32_t>(w) & INDEX_MASK)) {
-            set_message(message, "ERROR: %s: setup frame carries index %u, expected %d", clocks_text(setup).text,
-                        fields.index, w);
+            set_fault(fault, scan_clocks(setup), "setup frame carries index %u, expected %d", fields.index, w);
             return false;
         }
         // The two offsets, in frame order, at which the strobe frame of a
@@ -244,10 +231,9 @@ bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Message
         const bool pair = dropped.count == 2 && dropped.first == dropped_bank_select_at(bank) &&
                           dropped.second == STROBE_AT;
         if (!pair) {
-            set_message(message,
-                        "ERROR: %s: strobe frame of word %d differs from its setup frame at %d offsets, expected "
-                        "exactly the strobe and one bank select",
-                        clocks_text(strobe).text, w, dropped.count);
+            set_fault(fault, scan_clocks(strobe),
+                      "strobe frame of word %d differs from its setup frame at %d offsets, expected "
+                      "exactly the strobe and one bank select", w, dropped.count);
             return false;
         }
         recording.words[static_cast<std::size_t>(w)] = word_of(w, bank, fields);
@@ -258,7 +244,7 @@ bool check_word_frames(const TapWalk& walk, DecodedRecording& recording, Message
 
 // The preamble frame repeats the first word's setup frame, the closing
 // frame the last word's.
-bool check_repeated_frames(const TapWalk& walk, int words, Message& message)
+bool check_repeated_frames(const TapWalk& walk, int words, Fault& fault)
 {
     for (int i = 0; i < walk.scan_total; ++i) {
         const ScanPlace place = scan_place(i, words);
@@ -266,31 +252,30 @@ bool check_repeated_frames(const TapWalk& walk, int words, Message& message)
         const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
         if (scan.levels == walk.scans[static_cast<std::size_t>(setup_scan_of(place.word))].levels) continue;
         if (place.role == ScanRole::PreambleFrame)
-            set_message(message, "ERROR: %s: the preamble frame differs from the first setup frame", clocks_text(scan).text);
+            set_fault(fault, scan_clocks(scan), "the preamble frame differs from the first setup frame");
         else
-            set_message(message, "ERROR: %s: the closing frame differs from the last setup frame", clocks_text(scan).text);
+            set_fault(fault, scan_clocks(scan), "the closing frame differs from the last setup frame");
         return false;
     }
     return true;
 }
 
-bool check_reset_tail(const TapWalk& walk, Message& message)
+bool check_reset_tail(const TapWalk& walk, Fault& fault)
 {
     if (walk.final_state != TapState::TestLogicReset || walk.held_from == NO_CLOCK) {
-        set_message(message, "ERROR: clock %d: the recording ends in %s, expected to be held in Test-Logic-Reset",
-                    CLOCK_COUNT - 1, tap_state_name(walk.final_state));
+        set_fault(fault, at_clock(CLOCK_COUNT - 1), "the recording ends in %s, expected to be held in Test-Logic-Reset",
+                  tap_state_name(walk.final_state));
         return false;
     }
     const WalkScan& closing = walk.scans[static_cast<std::size_t>(walk.scan_total - 1)];
     if (walk.first_reset < closing.update) {
-        set_message(message, "ERROR: clock %d: Test-Logic-Reset entered before the closing frame", walk.first_reset);
+        set_fault(fault, at_clock(walk.first_reset), "Test-Logic-Reset entered before the closing frame");
         return false;
     }
     if (walk.left_reset != NO_CLOCK) {
-        set_message(message,
-                    "ERROR: clock %d: the TAP controller leaves Test-Logic-Reset, expected it held there to the last "
-                    "clock",
-                    walk.left_reset);
+        set_fault(fault, at_clock(walk.left_reset),
+                  "the TAP controller leaves Test-Logic-Reset, expected it held there to the last "
+                  "clock");
         return false;
     }
     return true;
@@ -299,21 +284,21 @@ bool check_reset_tail(const TapWalk& walk, Message& message)
 // The slow road: the walk checked step by step, the first fault named; true
 // when there is none.
 bool find_the_first_fault(const ClockImage& image, const TapWalk& walk, DecodedRecording& recording,
-                          ClockImage& written, Message& message)
+                          ClockImage& written, Fault& fault)
 {
     if (walk.reset_clock == NO_CLOCK) {
-        set_message(message, "ERROR: clock 0: the recording never brings the TAP controller to Test-Logic-Reset");
+        set_fault(fault, at_clock(0), "the recording never brings the TAP controller to Test-Logic-Reset");
         return false;
     }
-    if (!check_scan_kinds(walk, message) || !check_scan_count(walk, message) || !check_fixed_cells(walk, message) ||
-        !check_word_frames(walk, recording, message) || !check_repeated_frames(walk, recording.word_count, message) ||
-        !check_reset_tail(walk, message))
+    if (!check_scan_kinds(walk, fault) || !check_scan_count(walk, fault) || !check_fixed_cells(walk, fault) ||
+        !check_word_frames(walk, recording, fault) || !check_repeated_frames(walk, recording.word_count, fault) ||
+        !check_reset_tail(walk, fault))
         return false;
-    if (!matches_composed(image, recording, written, message)) return false;
+    if (!matches_composed(image, recording, written, fault)) return false;
     if (fill_recording(image, recording, recording.word_count, walk.reset_clock)) return true;
     // The checks above hold every scan to what the table places there, so
     // only a composer at odds with the table comes here.
-    set_message(message, "ERROR: clock 0: a scan differs from what the stream's layout places there");
+    set_fault(fault, at_clock(0), "a scan differs from what the stream's layout places there");
     return false;
 }
 
@@ -327,18 +312,19 @@ bool decode_if_exact(const ClockImage& image, DecodedRecording& recording)
     return exact;
 }
 
-bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message)
+bool check_recording(const ClockImage& image, DecodedRecording& recording, Fault& fault)
 {
     auto* written = static_cast<ClockImage*>(std::malloc(sizeof(ClockImage)));
     auto* walk = static_cast<TapWalk*>(std::malloc(sizeof(TapWalk)));
     bool good = false;
     if (written == nullptr || walk == nullptr) {
-        set_message(message, "ERROR: can't allocate memory for the check of the recording");
+        set_system_fault(fault, FaultKind::NoMemory, whole_file(), 0,
+                         "can't allocate memory for the check of the recording");
     } else if (take_the_quick_road(image, recording, *written)) {
         good = true;
     } else {
         walk_recording(image, *walk);
-        good = find_the_first_fault(image, *walk, recording, *written, message);
+        good = find_the_first_fault(image, *walk, recording, *written, fault);
     }
     std::free(walk);
     std::free(written);

@@ -7,7 +7,7 @@
 
 #include "clock_image.h"
 #include "frame_bits.h"
-#include "message.h"
+#include "fault.h"
 #include "stream_layout.h"
 
 struct RecordedWord {
@@ -37,10 +37,10 @@ struct DecodedRecording {
 
 // True when the image is exactly the recording quorin writes for the words
 // it carries; `recording` then holds them and every scan. Otherwise false,
-// with "ERROR: clock N: ..." or "ERROR: clocks A-B: ..." in `message` at the
-// first fault, or "ERROR: can't allocate memory for the check of the
-// recording" when the check's room cannot be had.
-bool check_recording(const ClockImage& image, DecodedRecording& recording, Message& message);
+// with the first fault in `fault`, at its clock or its span of clocks, or
+// of kind NoMemory ("can't allocate memory for the check of the recording")
+// when the check's room cannot be had.
+bool check_recording(const ClockImage& image, DecodedRecording& recording, Fault& fault);
 
 // The quick road of the check alone, a seam for the tests: true when the
 // image is exactly what quorin writes for the words found where a recording

@@ -82,11 +82,14 @@ bool make_findings(StackedCheck& check)
         add_reader_note(notes.notes[static_cast<std::size_t>(next)], check.words > 0, findings);
     findings.dropped += notes.dropped;
 
+    // quorin's message, as quorin prints it.
+    const int stop_line = check.fault.at.first;
+    const char* message = check.fault.text.text;
     if (!check.read && notes.stopped_at_mark)
-        add_verdict(findings, notes.stop_line, "a byte 0x1A ends the input inside a block: quorin stops here: %s",
-                    check.fault.text);
+        add_verdict(findings, stop_line, "a byte 0x1A ends the input inside a block: quorin stops here: %s%s",
+                    ERROR_PREFIX, message);
     else if (!check.read)
-        add_verdict(findings, notes.stop_line, "quorin stops here: %s", check.fault.text);
+        add_verdict(findings, stop_line, "quorin stops here: %s%s", ERROR_PREFIX, message);
     else if (word_count_verdict(check.words) == WordCount::None)
         add_verdict(findings, 0, "no program words: quorin refuses the file");
     else if (word_count_verdict(check.words) == WordCount::TooMany)
@@ -98,7 +101,7 @@ bool make_findings(StackedCheck& check)
 
 void start_check(StackedCheck& check)
 {
-    check.read_error = 0;
+    check.fault = Fault{};
     clear_notes(check.findings);
     mark_table_empty(check.table);
 }
@@ -112,15 +115,11 @@ bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank
     return make_findings(check);
 }
 
-StackedInput check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address,
-                                  StackedCheck& check)
+bool check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, StackedCheck& check)
 {
     start_check(check);
-    InputEnd end = InputEnd::End;
-    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reader_notes, end,
-                                     check.read_error);
-    if (end == InputEnd::ReadError) return StackedInput::CantRead;
-    if (end == InputEnd::PastLimit) return StackedInput::TooLarge;
+    check.read = read_stacked_stream(input, limit, bank_address, check.table, check.fault, check.reader_notes);
+    if (!check.read && check.fault.kind != FaultKind::Content) return false;
     make_findings(check);
-    return StackedInput::Read;
+    return true;
 }

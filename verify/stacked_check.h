@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fault.h"
 #include "stacked_notes.h"
 #include "word_table.h"
 
@@ -18,21 +19,19 @@ struct StackedCheck {
     StackedNotes reader_notes;  // what the reader noted, from which the findings are made
     WordTable table;        // the words as quorin reads them
     int words;
-    bool read;              // the reader took the whole file; else `fault` is quorin's message
-    Message fault;
-    int read_error;         // StackedInput::CantRead: the system's reason (an errno value)
+    bool read;              // the reader took the whole file; else `fault` is where it stopped, and why
+    Fault fault;            // the reader's, or why a stream was not read (check_stacked_stream)
 };
 
 // True when nothing was found: quorin takes the file and reads every word
 // as its text says.
 bool check_stacked_bytes(const char* bytes, std::size_t size, std::uint32_t bank_address, StackedCheck& check);
 
-enum class StackedInput { Read, CantRead, TooLarge };
-
 // The same for a stream, read as quorin reads its file, a buffer at a time:
-// the check's memory is the same whatever the file's size. At most `limit`
-// bytes are read; a file that holds more is TooLarge, and one that fails to
-// read CantRead, both with no findings made. At Read they are made as
-// check_stacked_bytes makes them: none at all says the file is clean.
-StackedInput check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address,
-                                  StackedCheck& check);
+// the check's memory is the same whatever the file's size. True when the
+// stream was read to its end, with the findings made as check_stacked_bytes
+// makes them: none at all says the file is clean. False, with no findings
+// made, when it was not: `fault` is of kind TooLarge for a file of more
+// than `limit` bytes, CantRead (with the system's reason) for one that
+// fails to read.
+bool check_stacked_stream(std::FILE* input, std::uint64_t limit, std::uint32_t bank_address, StackedCheck& check);

@@ -8,7 +8,7 @@
 //   accepted (each LF line end read as CR LF); 1 to 224 words, each within
 //   the fields a frame carries. A file quorin could not have written, taken
 //   as good, is a bug.
-// - rejected: one line, "ERROR: " then printable ASCII only; the reader's
+// - rejected: a fault whose text is one line of printable ASCII only; the reader's
 //   faults name a line, the recording's a clock.
 //
 // Random bytes seldom keep 4,096 checksums right, so an input is one of two
@@ -53,10 +53,13 @@ void check(bool holds, const char* what)
 
 bool is_printable(char c) { return c >= 0x20 && c <= 0x7E; }
 
-// A rejection is one line that names where: "ERROR: line N: ..." from the
-// reader, "ERROR: clock N: ..." or "ERROR: clocks A-B: ..." from the checks.
-void check_rejection(const Message& message, const char* where)
+// A rejection is one line that names where: "line N: ..." from the reader,
+// "clock N: ..." or "clocks A-B: ..." from the checks, "word N: ..." from
+// the comparison.
+void check_rejection(const Fault& fault, const char* where)
 {
+    Message message;
+    fault_text(fault, nullptr, message);
     const std::size_t length = strnlen(message.text, MESSAGE_CAPACITY);
     check(length < MESSAGE_CAPACITY, "message ends inside its buffer");
     for (std::size_t i = 0; i < length; ++i) check(is_printable(message.text[i]), "message is printable ASCII");
@@ -140,7 +143,7 @@ ExportOptions export_options(std::uint32_t salt)
     static const char* const chains[] = {"T", "8,T,5", "T,1", "32,32,T", "1,1,1,1,1,1,1,1,T", "8@09602093,T@xBA00477,5@-"};
     constexpr std::uint32_t CHAINS = sizeof chains / sizeof chains[0];
     ExportOptions options = default_export_options();
-    Message why;
+    Fault why;
     check(parse_chain(chains[salt % CHAINS], options.chain, why), "a chain that parses");
     options.check_tdo = (salt >> 3 & 1) != 0;
     options.tck_hz = (salt >> 4 & 1) != 0 ? 1000000 : 0;
@@ -168,7 +171,7 @@ void check_exports(const ClockImage& image, const DecodedRecording& recording, s
     check(count_commands(svf, "TRST ABSENT;") == proofs, "checked, the checks decided once before the first frame");
     release(svf);
 
-    Message why;
+    Fault why;
     if (xsvf_fits(options.chain, "fuzz", why)) {
         OutBuffer xsvf;
         write_xsvf(recording, options, xsvf);
@@ -205,12 +208,12 @@ void check_accepted(const char* text, std::size_t size, const ClockImage& image,
     check(same_but_line_ends(text, size, again->chars.data(), again->chars.size()),
           "an accepted file is what quorin writes for the words it carries");
 
-    Message message;
-    check(compare_with_table(recording, table, message), "the recording carries its own words");
+    Fault fault;
+    check(compare_with_table(recording, table, fault), "the recording carries its own words");
     WordEntry& changed = table[salt % static_cast<std::uint32_t>(recording.word_count)];
     changed.low_part ^= 1u << (salt >> 8) % 32;
-    check(!compare_with_table(recording, table, message), "a word changed in the table is found");
-    check_rejection(message, "ERROR: word ");
+    check(!compare_with_table(recording, table, fault), "a word changed in the table is found");
+    check_rejection(fault, "word ");
 
     OutBuffer report;
     put_report(report, "fuzz.s0", recording);
@@ -229,15 +232,13 @@ void check_accepted(const char* text, std::size_t size, const ClockImage& image,
 bool inspect(const char* text, std::size_t size, std::uint32_t salt, DecodedRecording& recording)
 {
     const auto image = std::make_unique<ClockImage>();
-    Message message;
-    SRecordFault fault;
+    Fault fault;
     if (!read_srecord_image(text, size, *image, fault)) {
-        fault_message(fault, message);
-        check_rejection(message, "ERROR: line ");
+        check_rejection(fault, "line ");
         return false;
     }
-    if (!check_recording(*image, recording, message)) {
-        check_rejection(message, "ERROR: clock");
+    if (!check_recording(*image, recording, fault)) {
+        check_rejection(fault, "clock");
         return false;
     }
     check_accepted(text, size, *image, recording, salt);
@@ -475,9 +476,9 @@ void edited_recording(const std::uint8_t* data, std::size_t size, std::uint32_t 
     const bool as_composed = std::memcmp(image->bytes.data(), composed->bytes.data(), IMAGE_BYTES) == 0;
     if (as_composed && text == unedited && words >= 1) {
         check(accepted, "what quorin writes is accepted");
-        Message message;
+        Fault fault;
         check(recording->word_count == words, "it carries every word");
-        check(compare_with_table(*recording, *table, message), "it carries the words it was written for");
+        check(compare_with_table(*recording, *table, fault), "it carries the words it was written for");
     }
 }
 

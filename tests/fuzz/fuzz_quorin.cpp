@@ -25,15 +25,15 @@ namespace {
 bool is_tool_message(const std::string& message)
 {
     static const char* const fixed[] = {
-        "ERROR: Premature EOF in input file",
-        "ERROR: data format in input file",
-        "ERROR: more than 256 words in input file",
-        "ERROR: no program words in input file",
+        "Premature EOF in input file",
+        "data format in input file",
+        "more than 256 words in input file",
+        "no program words in input file",
     };
     for (const char* text : fixed)
         if (message == text) return true;
     for (int words = MAX_WORDS + 1; words <= WORD_TABLE_SIZE; ++words)
-        if (message == "ERROR: " + std::to_string(words) + " words in input file, at most 224 fit the clock image")
+        if (message == std::to_string(words) + " words in input file, at most 224 fit the clock image")
             return true;
     return false;
 }
@@ -50,23 +50,23 @@ void check(bool holds, const char* what)
 void check_records(const SRecordText& text, const ClockImage& image)
 {
     const auto decoded = std::make_unique<ClockImage>();
-    SRecordFault error;
+    Fault error;
     check(read_srecord_image(text.chars.data(), text.chars.size(), *decoded, error), "well-formed records");
     check(decoded->bytes == image.bytes, "records carry the image");
 }
 
 // Noting the readings must change nothing of what is read.
 void check_notes_change_nothing(const std::uint8_t* bytes, std::size_t size, std::uint32_t bank_address,
-                                const WordTable& table, bool read, const Message& error)
+                                const WordTable& table, bool read, const Fault& error)
 {
     const auto noted = std::make_unique<WordTable>();
     const auto notes = std::make_unique<StackedNotes>();
     mark_table_empty(*noted);
-    Message noted_error;
+    Fault noted_error;
     const bool noted_read = read_stacked_bytes(reinterpret_cast<const char*>(bytes), size, bank_address, *noted,
                                                noted_error, notes.get());
     check(noted_read == read, "the same verdict with notes");
-    if (!read) check(std::strcmp(noted_error.text, error.text) == 0, "the same message with notes");
+    if (!read) check(std::strcmp(noted_error.text.text, error.text.text) == 0, "the same message with notes");
     const int words = count_words(table);
     check(count_words(*noted) == words, "the same word count with notes");
     for (int i = 0; i < words; ++i) {
@@ -97,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::FILE* input = fmemopen(input_bytes.get(), size - 4, "rb");
     if (input == nullptr) return 0;
-    Message error;
-    const bool made = make_recording(input, "fuzz.stk", bank_address, *table, *image, *text, error);
+    Fault error;
+    const bool made = make_recording(input, bank_address, *table, *image, *text, error);
     {
         // The reader's verdict alone: make_recording adds the word count's.
         const auto plain = std::make_unique<WordTable>();
         mark_table_empty(*plain);
-        Message plain_error;
+        Fault plain_error;
         const bool read = read_stacked_bytes(reinterpret_cast<const char*>(input_bytes.get()), size - 4, bank_address,
                                              *plain, plain_error);
         check_notes_change_nothing(input_bytes.get(), size - 4, bank_address, *plain, read, plain_error);
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(((*table)[static_cast<std::size_t>(i)].bank_flag == BANK_EMPTY) == (i >= words), "filled prefix");
         check_records(*text, *image);
     } else {
-        check(is_tool_message(error.text), "failure message is one of the tool's");
+        check(is_tool_message(error.text.text), "failure message is one of the tool's");
     }
     std::fclose(input);
     return 0;

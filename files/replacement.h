@@ -1,0 +1,130 @@
+// The one engine that replaces a file, for both programs: quorin's output
+// is one replacement, the exports several made all or none
+// (export_files.h). The new text goes to a file of its own in the file's
+// folder, unnamed where the system allows it (Linux O_TMPFILE, unless
+// named_temporaries.h says otherwise), else under a hidden name
+// (temporary_name.h), held as live (dead_runs.h) before it has a name. It
+// takes the old file's owner, group, permission bits and extended
+// attributes, or is not used where it cannot (nor where rename_would_lose
+// says a rename would change what the file is): the caller then writes the
+// old file in place (in_place_file.h). Flushed, it is put under the file's
+// name by a rename, by an exchange of the two names or a rename after a
+// second link to the old file (either of which one step undoes), or by a
+// link or a rename that replaces nothing where there was no file; an undo
+// takes back only what the name still holds of this run's. While a hidden
+// name of the run's exists, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
+// remove it before ending the run by that signal (one ignored when the run
+// began stays ignored). SIGKILL or a power cut can leave hidden files
+// behind, which a later run in that folder removes (clear_dead_runs).
+// POSIX only.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <csignal>
+#include <cstddef>
+
+#include "temporary_name.h"
+
+// quorin's one output; the inspector's three exports and its report.
+constexpr int MAX_REPLACEMENTS = 4;
+
+// One file being replaced. The signal handler reads `named` and
+// `temporary`, so both change only with the handled signals held back.
+struct Replacement {
+    int folder_fd;   // the folder the file's name is in, opened by the caller
+    int fd;          // the new file
+    int old_fd;      // the old file, held as live while a hidden name keeps it
+    bool installed;  // the name, where there was no file, holds the new file
+    bool holds_old;  // the name holds the new file and `temporary` the old one
+    bool exchanged;  // by an exchange of the two names, which one more exchange undoes
+    volatile sig_atomic_t named;  // `temporary` names the new file, ours to remove
+    char temporary[TEMPORARY_NAME_CAPACITY];
+};
+
+// The run's replacements, MAX_REPLACEMENTS of them, all empty, that take
+// hidden names under `prefix` (QUORIN_TEMPORARY_PREFIX or
+// INSPECT_TEMPORARY_PREFIX); the signal handler installed.
+Replacement* begin_replacements(const char* prefix);
+
+// Removes from the folder what dead runs left under the run's prefix
+// (dead_runs.h).
+void clear_dead_runs(int folder_fd);
+
+// True when no rename can keep what the file `old` (named `last` in the
+// folder open as `folder_fd`) is: another hard link shares it (the other
+// names would keep the old text), a file is mounted on its name (a bind
+// mount, which no rename replaces), or the folder takes no new file
+// (writing a file needs no right to make one).
+bool rename_would_lose(int folder_fd, const char* last, const struct stat& old);
+
+// A new file of its own in the folder (`mode` before the umask), held as
+// live: unnamed where it can be, else under a hidden name. False with errno.
+bool make_new_file(Replacement& replacement, mode_t mode);
+
+// Closes the new file and removes its hidden name, if it has one.
+void drop_new_file(Replacement& replacement);
+
+enum class NewText {
+    Written,  // the text in the new file, flushed
+    Failed,   // a write or the flush failed: errno says why
+    Unkept,   // the new file cannot have what the old one has: write the old one in place
+};
+
+// `size` bytes of `text` into the new file, flushed. With `old` (the old
+// file, open as `old_fd`), first its owner and group and its extended
+// attributes (only an SELinux label is given to each new file, and it
+// counts when the new file got the same one), and after the text its
+// permission bits: a write clears the set-user-ID and set-group-ID bits,
+// and a chown that a file system answers with success may still have given
+// nothing, as the new file itself then says.
+NewText write_new_text(Replacement& replacement, const char* text, std::size_t size, int old_fd,
+                       const struct stat* old);
+
+// How one step that puts the new file under the name came out.
+enum class Placed {
+    Done,
+    Failed,     // errno says why
+    Taken,      // the run's hidden name no longer names its new file: another process removed or replaced it
+    NameTaken,  // a file came under the name since it was looked at: replace it
+    NameGone,   // the file under the name went since: make the name anew
+    NoUndo,     // neither an exchange nor a second link: only a plain rename, which nothing undoes, can do it
+};
+
+// The new file under a hidden name of its own: one given now to an unnamed
+// file, or the one it has, while it is still the new file.
+Placed name_new_file(Replacement& replacement);
+
+// The hidden name renamed onto `last`, whatever is there, with the handled
+// signals held back so that no handler runs between the two; only while
+// the name is still the new file.
+Placed rename_new_file(Replacement& replacement, const char* last);
+
+// Replaces the file under `last` so that one step undoes it: the new file
+// under `last` and the old one under a hidden name, held as live, by an
+// exchange of the names where the system can, else by a second link to the
+// old file before the rename.
+Placed exchange_new_file(Replacement& replacement, const char* last);
+
+// Where there was no file: the new file under `last` by a link or a rename
+// that replaces nothing, so that it never lands on a file that came there
+// meanwhile, nor has two names another run could take for a second link.
+Placed link_new_file(Replacement& replacement, const char* last);
+
+// Undoes exchange_new_file only while `last` still holds this run's new
+// file: the old file goes back under the name; one that another run put
+// there since stays, and the old file goes.
+void put_back_old(Replacement& replacement, const char* last);
+
+// Undoes link_new_file only while `last` still holds this run's new file.
+void remove_new_name(const Replacement& replacement, const char* last);
+
+// Once every file is in place and its folder flushed: the old file let go.
+void let_old_file_go(Replacement& replacement);
+
+// Removes every hidden name that still names a run's new file.
+void remove_temporaries();
+
+// Closes what the replacement holds open (not its folder, the caller's).
+void end_replacement(Replacement& replacement);

@@ -7,7 +7,7 @@
 // takes the old file's owner, group, permission bits and extended
 // attributes, or is not used where it cannot (nor where rename_would_lose
 // says a rename would change what the file is): the caller then writes the
-// old file in place (in_place_file.h). Flushed, it is put under the file's
+// old file in place. Flushed, it is put under the file's
 // name by a rename, by an exchange of the two names or a rename after a
 // second link to the old file (either of which one step undoes), or by a
 // link or a rename that replaces nothing where there was no file; an undo

@@ -16,19 +16,95 @@
 // remove it before ending the run by that signal (one ignored when the run
 // began stays ignored). SIGKILL or a power cut can leave hidden files
 // behind, which a later run in that folder removes (clear_dead_runs).
-// POSIX only.
+//
+// On Windows (replacement_windows.cpp) the new file always has a hidden
+// name beside the file, is moved onto the name by MoveFileEx, and an old
+// file is kept by a second link for the undo; SIGINT, SIGTERM and SIGBREAK
+// remove the hidden names, or, while several files are replaced, wait for
+// the end of the replacements, which they then undo.
 #pragma once
-
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include <csignal>
 #include <cstddef>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+
+#include "file_identity.h"
 #include "temporary_name.h"
 
 // quorin's one output; the inspector's three exports and its report.
 constexpr int MAX_REPLACEMENTS = 4;
+
+enum class NewText {
+    Written,  // the text in the new file, flushed
+    Failed,   // a write or the flush failed: errno says why
+    Unkept,   // the new file cannot have what the old one has: write the old one in place
+};
+
+#ifdef _WIN32
+
+struct Replacement {
+    int fd;               // the new file while it is written
+    char* temporary;      // the new file's full name while it exists (malloc'd)
+    char* kept;           // a second link to the old file, for the undo (malloc'd)
+    volatile bool live;   // `temporary` names a file of this run's, to remove
+    bool existed;         // a file was under the name
+    bool has_kept;        // `kept` names the old file
+    bool replaced;        // the new file is under the name
+    FileId made;          // the new file, to know it again under the name
+};
+
+// The run's replacements, all empty, that take hidden names under
+// `prefix`; the signal handler installed.
+Replacement* begin_replacements(const char* prefix);
+
+// True where a move onto `name` would lose what the file open as `fd` is:
+// another hard link (which would keep the old text), or a name that is
+// itself a link or another reparse point (which the move would replace
+// instead of the file it leads to).
+bool rename_would_lose(int fd, const char* name);
+
+// Whether the file under the full name `path`, if any, may be replaced now
+// (`existed` set): false with errno EACCES for a read-only file or one that
+// another program holds open without sharing its deletion (a waveform open
+// in a viewer), which a move onto it would fail.
+bool may_replace(Replacement& replacement, const char* path);
+
+// A new file under a free hidden name beside `path`, open for writing.
+// False with errno.
+bool make_new_file(Replacement& replacement, const char* path);
+
+// The text into the new file, flushed, and the file closed.
+NewText write_new_text(Replacement& replacement, const char* text, std::size_t size);
+
+// A second link to the old file under a hidden name, so that one move
+// undoes the replacement; false where none can be made (FAT).
+bool keep_old_file(Replacement& replacement, const char* path);
+
+// The new file moved onto `path` (MOVEFILE_WRITE_THROUGH returns once the
+// move is on the disk). False with errno.
+bool move_new_file(Replacement& replacement, const char* path);
+
+// Puts back what move_new_file did, while `path` still holds this run's new
+// file (another run's since stays): the old file moved back from its
+// second link, a new name removed.
+void undo_replacement(Replacement& replacement, const char* path);
+
+// From here to end_signal_wait, a signal is noted, not acted on.
+void wait_with_signals();
+
+// Whether a signal came since wait_with_signals.
+bool signal_waiting();
+
+// The wait over. With `end_run`, a signal that came meanwhile ends the run
+// now, once the hidden names are removed; without, the run's work is done
+// and its status says so.
+void end_signal_wait(bool end_run);
+
+#else
 
 // One file being replaced. The signal handler reads `named` and
 // `temporary`, so both change only with the handled signals held back.
@@ -65,12 +141,6 @@ bool make_new_file(Replacement& replacement, mode_t mode);
 
 // Closes the new file and removes its hidden name, if it has one.
 void drop_new_file(Replacement& replacement);
-
-enum class NewText {
-    Written,  // the text in the new file, flushed
-    Failed,   // a write or the flush failed: errno says why
-    Unkept,   // the new file cannot have what the old one has: write the old one in place
-};
 
 // `size` bytes of `text` into the new file, flushed. With `old` (the old
 // file, open as `old_fd`), first its owner and group and its extended
@@ -120,11 +190,15 @@ void put_back_old(Replacement& replacement, const char* last);
 // Undoes link_new_file only while `last` still holds this run's new file.
 void remove_new_name(const Replacement& replacement, const char* last);
 
-// Once every file is in place and its folder flushed: the old file let go.
+#endif
+
+// Once every file is in place (and on POSIX systems its folder flushed), or
+// put back: the old file's hidden name let go.
 void let_old_file_go(Replacement& replacement);
 
 // Removes every hidden name that still names a run's new file.
 void remove_temporaries();
 
-// Closes what the replacement holds open (not its folder, the caller's).
+// Lets go of what the replacement holds: its open files (not its folder,
+// the caller's), on Windows its names.
 void end_replacement(Replacement& replacement);

@@ -1,7 +1,7 @@
 // The one engine that replaces a file, for both programs: quorin's output
 // is one replacement, the exports several made all or none
 // (export_files.h). The new text goes to a file of its own in the file's
-// folder, unnamed where the system allows it (Linux O_TMPFILE, unless
+// folder, unnamed where the system allows it (Linux, unless
 // named_temporaries.h says otherwise), else under a hidden name
 // (temporary_name.h), held as live (dead_runs.h) before it has a name. It
 // takes the old file's owner, group, permission bits and extended
@@ -18,7 +18,7 @@
 // behind, which a later run in that folder removes (clear_dead_runs).
 //
 // On Windows (replacement_windows.cpp) the new file always has a hidden
-// name beside the file, is moved onto the name by MoveFileEx, and an old
+// name beside the file, is moved onto the name by the system, and an old
 // file is kept by a second link for the undo; SIGINT, SIGTERM and SIGBREAK
 // remove the hidden names, or, while several files are replaced, wait for
 // the end of the replacements, which they then undo.

@@ -7,15 +7,15 @@
 // takes the old file's owner, group, permission bits and extended
 // attributes, or is not used where it cannot (nor where rename_would_lose
 // says a rename would change what the file is): the caller then writes the
-// old file in place. Flushed, it is put under the file's
-// name by a rename, by an exchange of the two names or a rename after a
-// second link to the old file (either of which one step undoes), or by a
-// link or a rename that replaces nothing where there was no file; an undo
-// takes back only what the name still holds of this run's. While a hidden
-// name of the run's exists, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE
-// remove it before ending the run by that signal (one ignored when the run
-// began stays ignored). SIGKILL or a power cut can leave hidden files
-// behind, which a later run in that folder removes (clear_dead_runs).
+// old file in place. Flushed, it is put under the file's name by a rename,
+// by an exchange of the two names or a rename after a second link to the
+// old file (either of which one step undoes), or by a link or a rename
+// that replaces nothing where there was no file; an undo takes back only
+// what the name still holds of this run's. While a hidden name of the
+// run's exists, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove it
+// before ending the run by that signal (one ignored when the run began
+// stays ignored). SIGKILL or a power cut can leave hidden files behind,
+// which a later run in that folder removes (clear_dead_runs).
 //
 // On Windows (replacement_windows.cpp) the new file always has a hidden
 // name beside the file, is moved onto the name by the system, and an old
@@ -146,9 +146,9 @@ void drop_new_file(Replacement& replacement);
 // file, open as `old_fd`), first its owner and group and its extended
 // attributes (only an SELinux label is given to each new file, and it
 // counts when the new file got the same one), and after the text its
-// permission bits: a write clears the set-user-ID and set-group-ID bits,
-// and a chown that a file system answers with success may still have given
-// nothing, as the new file itself then says.
+// permission bits: a write by any user but root clears the set-user-ID and
+// set-group-ID bits, and a chown that a file system answers with success
+// may still have given nothing, as the new file itself then says.
 NewText write_new_text(Replacement& replacement, const char* text, std::size_t size, int old_fd,
                        const struct stat* old);
 

@@ -1,86 +1,15 @@
 #include "bounded_read.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "bounded_buffer.h"
 #include "standard_stream.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-
-#include "windows_names.h"
-#else
-#include <poll.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-// What a read into `buffer`, one byte longer than the bound, comes to: the
-// bytes handed to the caller, or the buffer freed and the fault.
-ReadResult finish_read(char* buffer, std::size_t got, std::size_t limit, bool failed, char*& bytes,
-                       std::size_t& size)
-{
-    if (failed || got > limit) {
-        std::free(buffer);
-        return failed ? ReadResult::CantRead : ReadResult::TooLarge;
-    }
-    bytes = buffer;
-    size = got;
-    return ReadResult::Read;
-}
-
-} // namespace
-
-#ifdef _WIN32
-
-namespace {
-
-ReadResult read_stream(std::FILE* file, std::size_t limit, char*& bytes, std::size_t& size, int& error)
-{
-    // One byte past the bound tells a file that is too large.
-    auto* buffer = static_cast<char*>(std::malloc(limit + 1));
-    if (buffer == nullptr) return ReadResult::NoMemory;
-    std::size_t got = 0;
-    while (got <= limit) {
-        const std::size_t n = std::fread(buffer + got, 1, limit + 1 - got, file);
-        if (n == 0) break;
-        got += n;
-    }
-    const bool failed = std::ferror(file) != 0;
-    if (failed) error = errno;
-    return finish_read(buffer, got, limit, failed, bytes, size);
-}
-
-} // namespace
-
-ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::size_t& size, int& error)
-{
-    bytes = nullptr;
-    size = 0;
-    error = 0;
-    if (is_standard_stream(name)) {
-        _setmode(_fileno(stdin), _O_BINARY);
-        return read_stream(stdin, limit, bytes, size, error);
-    }
-    if (windows_device(name) == WindowsDevice::Other) return ReadResult::DeviceName;
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) {
-        error = errno;
-        return ReadResult::CantOpen;
-    }
-    const ReadResult result = read_stream(file, limit, bytes, size, error);
-    std::fclose(file);
-    return result;
-}
-
-#else
 
 namespace {
 
@@ -156,5 +85,3 @@ ReadResult read_bounded(const char* name, std::size_t limit, char*& bytes, std::
     close(fd);
     return result;
 }
-
-#endif

@@ -1,28 +1,25 @@
-// How the exports get where they go (export_targets.h), all or nothing.
+// How the exports get where they go (export_targets.h), all or nothing: the
+// caller of the engine (replacement.h) for several files at once.
 // Standard output and a device, FIFO or socket are written in place before
 // anything is replaced (a regular file there with the signals held back,
-// cut back should the write fail). A file is replaced whole: its new text
-// goes to a file of its own in the same folder (unnamed where the system
-// allows it and named_temporaries.h does not say otherwise, else under a
-// hidden name, temporary_name.h), held as live (dead_runs.h), flushed, with
-// the old file's owner, group and permission bits, and takes the old file's
-// place only when every export of the run is ready; the folders are flushed
-// after the renames (folder.h). Runs that put files under one name at once
-// all succeed, the last to put its own there winning, and an undo puts an
-// old file back only while the name still holds this run's new one. Where a
-// rename could not keep what the file is to its users (an owner or group
-// this process may not give, other hard links, a file mounted on its name,
-// a folder where no file can be made), the file is written in place as cp
-// writes it, after every rename: that write alone is not atomic, and it is
-// refused where an overwrite may need new blocks (copy_on_write.h).
-// Interrupted by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, the run
-// removes its temporary files and ends by that signal. SIGKILL or a power
-// cut can leave a hidden file per export (its old text or its new; two
-// where the file system cannot exchange two names); a later run that writes
-// into that folder removes the hidden files that no run holds. POSIX and
-// Windows; on Windows a file is replaced by MoveFileEx, every file there
-// known to be replaceable first, and a failed replacement undoes those
-// before it.
+// cut back should the write fail). Each file is replaced whole by the
+// engine, and takes the old file's place only when every export of the run
+// is ready; the folders are flushed after the renames (folder.h). Runs that
+// put files under one name at once all succeed, the last to put its own
+// there winning, and an undo puts an old file back only while the name
+// still holds this run's new one. Where a rename could not keep what the
+// file is to its users (an owner or group this process may not give, other
+// hard links, a file mounted on its name, a folder where no file can be
+// made), the file is written in place as cp writes it, after every rename
+// (in_place_file.h): that write alone is not atomic, and it is refused
+// where an overwrite may need new blocks (copy_on_write.h). Interrupted by
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE, the run removes its
+// temporary files and ends by that signal. SIGKILL or a power cut can leave
+// a hidden file per export (its old text or its new; two where the file
+// system cannot exchange two names); a later run that writes into that
+// folder removes the hidden files that no run holds. POSIX and Windows; on
+// Windows every file there is known to be replaceable first, and a failed
+// replacement undoes those before it.
 #pragma once
 
 #include <cstddef>

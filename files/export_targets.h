@@ -49,6 +49,12 @@ void release_target(ExportTarget& target);
 // file.
 bool same_target(const ExportTarget& a, const ExportTarget& b);
 
+// The system's own part of same_target, for two targets that are not one
+// file now: both files to be replaced (or made) under one name in one
+// folder, as the system compares names; on Windows also the null device
+// twice.
+bool same_file_to_be(const ExportTarget& a, const ExportTarget& b);
+
 // True when the export would land on the input `name`: by its own name, or
 // through standard output when that is the input's file ("-" >> z.s0).
 bool target_is_input(const ExportTarget& target, const char* name);

@@ -25,7 +25,10 @@ FileId file_id(const char* name);
 FileId descriptor_id(int fd);
 
 // True when both are known and are one file.
-bool same_file(const FileId& a, const FileId& b);
+inline bool same_file(const FileId& a, const FileId& b)
+{
+    return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
 
 #ifdef _WIN32
 // The file a handle is open on (a HANDLE; none for an invalid one).

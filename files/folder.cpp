@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+
+#include "link_target.h"
 
 namespace {
 
@@ -22,6 +25,20 @@ int open_folder(const char* name)
 #ifdef O_PATH
     if (fd == -1 && errno == EACCES) return open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
+    return fd;
+}
+
+int open_folder_of(const char* path)
+{
+    char* folder = folder_of(path);
+    if (folder == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
+    const int fd = open_folder(folder);
+    const int error = errno;
+    std::free(folder);
+    errno = error;
     return fd;
 }
 

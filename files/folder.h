@@ -11,6 +11,10 @@
 // (mode 333). -1 with errno when it does not open.
 int open_folder(const char* name);
 
+// The folder that `path` names a file in (link_target.h's folder_of), opened
+// as open_folder opens it; -1 with errno (ENOMEM with no memory for its name).
+int open_folder_of(const char* path);
+
 // Flushes the folder open as `folder_fd` in which the file open as
 // `file_fd` was just named. A folder opened only to name files in it is
 // opened again to flush it; one the user may not read cannot be, and the

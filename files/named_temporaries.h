@@ -1,5 +1,5 @@
 // Test seam shared by both programs: the steps of a system without Linux's
-// unnamed files (O_TMPFILE) and exchange of two names (RENAME_EXCHANGE),
+// unnamed temporary files and exchange of two names (RENAME_EXCHANGE),
 // taken on Linux too. A temporary file always gets a hidden name, so that a
 // test can see what becomes of it, and an export's old file is kept aside
 // by a second link before the rename. Each program's main turns it on from

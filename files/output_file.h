@@ -6,11 +6,11 @@
 //
 // Written so that a file is, at every moment, whole: its old contents,
 // empty, or the whole recording, whatever runs at the same time and however
-// a run ends. On POSIX systems the recording replaces the file by a rename
-// (replace_file.h); where that could not keep what the file is, and on
-// Windows, the file is written in place, in one go from the text in memory,
-// with the signals that end a run held back until it is whole or emptied
-// again.
+// a run ends. The recording replaces the file as the one-file caller of the
+// engine (replacement.h): by a rename, on Windows by a move. Where that
+// could not keep what the file is, the file is written in place, in one go
+// from the text in memory, with the signals that end a run held back until
+// it is whole or emptied again.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,10 @@
 #include "standard_descriptors.h"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 bool hold_standard_descriptors()
 {
-#ifndef _WIN32
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;  // open
         // The lowest free descriptor is `fd` itself: those below it are open.
@@ -17,6 +14,5 @@ bool hold_standard_descriptors()
             return false;
         }
     }
-#endif
     return true;
 }

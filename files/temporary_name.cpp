@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr long LARGEST_PID = 2147483647;
@@ -47,17 +42,3 @@ long temporary_name_pid(const char* name, const char* prefix)
     if (number_at(end + 1, attempt_end, LARGEST_PID) < 0 || *attempt_end != '\0') return 0;
     return pid;
 }
-
-#ifndef _WIN32
-ProcName proc_name(int fd)
-{
-    ProcName name;
-    std::snprintf(name.text, sizeof name.text, "/proc/self/fd/%d", fd);
-    return name;
-}
-
-bool link_unnamed_file(int fd, int folder_fd, const char* name)
-{
-    return linkat(AT_FDCWD, proc_name(fd).text, folder_fd, name, AT_SYMLINK_FOLLOW) == 0;
-}
-#endif

@@ -40,15 +40,3 @@ bool take_temporary_name(char (&name)[TEMPORARY_NAME_CAPACITY], const char* pref
     }
     return false;
 }
-
-#ifndef _WIN32
-// The name /proc gives the file open as `fd`, for any descriptor.
-struct ProcName {
-    char text[sizeof "/proc/self/fd/-2147483648"];
-};
-ProcName proc_name(int fd);
-
-// Gives the unnamed file open as `fd` (Linux O_TMPFILE) the name `name` in
-// the folder open as `folder_fd`, through the name /proc gives it.
-bool link_unnamed_file(int fd, int folder_fd, const char* name);
-#endif

@@ -1,29 +1,8 @@
 #include "write_all.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <unistd.h>
 
 #include <cerrno>
-#endif
-
-#ifdef _WIN32
-
-// _write takes an unsigned count: a gigabyte at a time.
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-        const int n = _write(fd, bytes, chunk);
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-#else
 
 bool write_all(int fd, const char* bytes, std::size_t size)
 {
@@ -36,5 +15,3 @@ bool write_all(int fd, const char* bytes, std::size_t size)
     }
     return true;
 }
-
-#endif

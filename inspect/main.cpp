@@ -8,14 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "argument_quote.h"
 #include "bounded_read.h"
 #include "chain.h"
@@ -29,6 +21,7 @@
 #include "options.h"
 #include "printf_format.h"
 #include "recording.h"
+#include "regular_input.h"
 #include "report.h"
 #include "srecord_format.h"
 #include "srecord_reader.h"
@@ -333,44 +326,6 @@ char* read_input(const char* name, std::size_t limit, const char* what, std::siz
     case ReadResult::TooLarge: fail_in(end, name, "more than %zu bytes, larger than any %s", limit, what); break;
     }
     return nullptr;
-}
-
-// The stacked file as a stream when it is a regular file, which always ends;
-// nullptr for anything else, or a name that does not open, which
-// read_input reads or refuses. Only a name that leads to a regular file is
-// opened here: opening a FIFO's reading end, even to look, would let a
-// writer that waits for one write into a pipe about to close.
-std::FILE* open_regular_file(const char* name)
-{
-    const bool standard = is_standard_stream(name);
-#ifdef _WIN32
-    struct _stat64 info;
-    const bool regular = standard ? _fstat64(_fileno(stdin), &info) == 0 : _stat64(name, &info) == 0;
-    if (!regular || (info.st_mode & _S_IFMT) != _S_IFREG) return nullptr;
-    if (standard) _setmode(_fileno(stdin), _O_BINARY);
-    return standard ? stdin : std::fopen(name, "rb");
-#else
-    struct stat info;
-    if (standard) return fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) ? stdin : nullptr;
-    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    // Without waiting, should the name have become a FIFO since.
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const bool regular = fd != -1 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    std::FILE* file = regular ? fdopen(fd, "rb") : nullptr;
-    if (file == nullptr && fd != -1) close(fd);
-    return file;
-#endif
-}
-
-bool is_regular_file(const char* name)
-{
-#ifdef _WIN32
-    struct _stat64 info;
-    return _stat64(name, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
-#else
-    struct stat info;
-    return stat(name, &info) == 0 && S_ISREG(info.st_mode);
-#endif
 }
 
 // quorin, given ROOT_NAME with its suffix, says it can't open NAME.stk.stk,

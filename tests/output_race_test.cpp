@@ -545,6 +545,16 @@ const FileCase FILE_CASES[] = {
          return old_file(d, "prog.s0", 0666);
      },
      PLAIN, 0, "", "prog.s0", Holds::New, false, 0666, no_check},
+    // Writing and searching is all that making and renaming a file takes:
+    // the folder is opened only to name files in it.
+    {"the user's own file in a folder the user may write but not read (mode 333)", As::Other,
+     [](const TempDir& d) {
+         if (!old_file(d, "prog.s0", 0640) || chown(d.file("prog.s0").c_str(), 65534, 65534) != 0) return false;
+         fs::permissions(d.path, fs::perms(0333));
+         return true;
+     },
+     PLAIN, 0, "", "prog.s0", Holds::New, true, 0640,
+     [](const TempDir& d) { EXPECT_EQ(owner_of(d.file("prog.s0")), 65534u); }},
     {"a read-only file", As::Other,
      [](const TempDir& d) {
          fs::permissions(d.path, fs::perms(0777));

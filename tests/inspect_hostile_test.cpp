@@ -1073,6 +1073,18 @@ TEST(InspectHostile, AFailedExportLeavesTheOldFileAlone)
     for (const auto& entry : std::filesystem::directory_iterator(recorded.dir.path)) files += entry.is_regular_file();
     EXPECT_EQ(files, 3u) << "prog.stk, prog.s0 and old.vcd only";
 
+    // Written in place (a second hard link), the limit is known before the
+    // first byte is: the file is left whole, not new text up to the limit.
+    fs::create_hard_link(recorded.dir.file("old.vcd"), recorded.dir.file("linked.vcd"));
+    const RunResult in_place =
+        shell(recorded.dir.path, "trap '' XFSZ; ulimit -f 64; exec " + INSPECT + " --vcd old.vcd prog.s0");
+    EXPECT_EQ(in_place.status, 1);
+    EXPECT_EQ(in_place.err, "ERROR: can't write output file old.vcd: File too large\n");
+    const std::string left = read_file(recorded.dir.file("old.vcd"));
+    EXPECT_TRUE(left == "old waveform\n") << left.size() << " bytes beginning " << left.substr(0, 16);
+    EXPECT_TRUE(fs::equivalent(recorded.dir.file("old.vcd"), recorded.dir.file("linked.vcd")));
+    fs::remove(recorded.dir.file("linked.vcd"));
+
     // A recording that fails its check exports nothing.
     write_file(recorded.dir.file("bad.s0"), "S1\r\n");
     EXPECT_EQ(inspect(recorded.dir.path, {"--vcd", "old.vcd", "--svf", "new.svf", "bad.s0"}).status, 1);

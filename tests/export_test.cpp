@@ -733,6 +733,25 @@ TEST(TckTiming, DurationsInFourDigits)
     }
 }
 
+// The rate in the largest unit it is a whole number of, as it was most
+// likely given: at each unit's edge and its multiples one up and down.
+TEST(TckTiming, TheRateInTheLargestUnitItIsWholeIn)
+{
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {1, "1 Hz"},          {999, "999 Hz"},           {1000, "1 kHz"},          {1001, "1001 Hz"},
+        {999000, "999 kHz"},  {1001000, "1001 kHz"},      {999999, "999999 Hz"},    {1000000, "1 MHz"},
+        {1000001, "1000001 Hz"}, {999999000, "999999 kHz"}, {4294000000u, "4294 MHz"}, {4294967000u, "4294967 kHz"},
+        {4294967295u, "4294967295 Hz"},
+    };
+    for (const auto& [hz, rate] : cases) {
+        OutBuffer out;
+        put_tck_timing(out, *blink().recording, options_for("T", true, hz));
+        const std::string lines(out.data, out.size);
+        EXPECT_EQ(lines.substr(0, lines.find(':')), std::string("at TCK ") + rate) << hz;
+        release(out);
+    }
+}
+
 // ---- Option values
 
 struct ChainCase {

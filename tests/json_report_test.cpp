@@ -111,6 +111,29 @@ TEST(JsonWriter, CommasLinesAndEmptyContainers)
 }
 
 // Python's own reading of the same strings, where Python is.
+// A string whose every byte takes the most room an escape takes, written
+// where the buffer has exactly the room it asks for or a byte less: under
+// the address sanitizer a string written past its room is a fault.
+TEST(JsonWriter, AStringAtTheMostRoomItTakes)
+{
+    for (const std::size_t size : {0u, 1u, 7u, 100u}) {
+        const std::string bytes(size, '\x01');
+        std::string expected = "\"";
+        for (std::size_t i = 0; i < size; ++i) expected += "\\u0001";
+        expected += "\"";
+        for (const std::size_t short_by : {0u, 1u, 2u}) {
+            OutBuffer out;
+            put(out, ".");
+            const std::string filler(out.capacity - out.size - expected.size() + short_by, '.');
+            put(out, filler.data(), filler.size());
+            JsonWriter json = json_writer(out, 1);
+            json_string(json, bytes.data(), bytes.size());
+            EXPECT_EQ(text_of(out), "." + filler + expected) << size << " bytes, " << short_by << " short";
+            release(out);
+        }
+    }
+}
+
 TEST(JsonWriter, PythonReadsTheSameStrings)
 {
     if (!on_path("python3")) GTEST_SKIP() << "python3 is not installed, so the JSON is read only by the tests' parser";
@@ -288,6 +311,24 @@ TEST(JsonReport, EveryScanWordCountAndExportOfARecording)
     EXPECT_EQ(bare["exports"][0]["chain"].text, "T");
     EXPECT_FALSE(bare["exports"][0]["checked"].boolean);
     EXPECT_EQ(bare["exports"][0]["playing_clocks"].integer(), svf_playing_clocks(*recording, plain.exports));
+}
+
+// The bank address as hex digits without leading zeros, at least one: at
+// each digit count's first and last value.
+TEST(JsonReport, TheBankAddressInItsSignificantDigits)
+{
+    const auto recording = recording_of(sample_words(1));
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "0"},         {"1", "1"},           {"F", "F"},           {"10", "10"},         {"FF", "FF"},
+        {"100", "100"},     {"FFFF", "FFFF"},     {"100000", "100000"}, {"FFFFFFF", "FFFFFFF"}, {"10000000", "10000000"},
+        {"80000001", "80000001"}, {"ffffffff", "FFFFFFFF"}, {"00001080", "1080"},
+    };
+    for (const auto& [bank, digits] : cases) {
+        OutBuffer out;
+        put_json_report(out, command_line({"--stk", "p.stk", "--bank", bank, "p.s0"}), *recording, nullptr);
+        EXPECT_EQ(parsed(text_of(out))["stk"]["bank_address"].text, digits) << bank;
+        release(out);
+    }
 }
 
 // The text report's scan lines and playing times, read back.

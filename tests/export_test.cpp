@@ -467,6 +467,22 @@ TEST(XsvfExport, PadsEveryInstructionScan)
         }
 }
 
+// The longest value an XSVF carries: the IDCODE proof of a full chain,
+// 32 IDCODEs and the check levels, 1032 bits in 129 bytes, twice in one
+// XSDRTDO. Each device's IDCODE, nearest TDO first, at 32 bits apiece from
+// the first level (bit 0 of the last byte), the check levels last.
+TEST(XsvfExport, TheLongestValueIsAFullChainsIdcodes)
+{
+    std::string chain = "T@1BA00477";
+    for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) chain += ",1@1BA00477";
+    std::string idcodes;
+    for (int d = 0; d < MAX_CHAIN_DEVICES; ++d) idcodes += "1BA00477";
+    const std::string proof = "08 00000408 01 " + std::string(2 * 129, 'F') + " 09 " + std::string(2 * 128, '0') +
+                              "35 35" + idcodes;
+    const std::string xsvf = exported(Kind::Xsvf, options_for(chain, true), one_word());
+    EXPECT_EQ(xsvf.find(bytes_of_hex(proof)), 11u);  // after XSTATE, XSTATE, XREPEAT, XRUNTEST
+}
+
 // ---- The XSVF's command stream
 
 // What a player that knows only the shared subset reads: the commands in

@@ -4,6 +4,7 @@
 // the recording it describes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -130,6 +131,44 @@ TEST(JsonWriter, AStringAtTheMostRoomItTakes)
             json_string(json, bytes.data(), bytes.size());
             EXPECT_EQ(text_of(out), "." + filler + expected) << size << " bytes, " << short_by << " short";
             release(out);
+        }
+    }
+}
+
+// Arrays nested as deep as the writer holds, every one lined: each level
+// indented two spaces more; and nested past that (the caller's fault), the
+// writer goes no deeper than it holds and closes what it opened.
+std::string nested_arrays(int levels, int level = 1)
+{
+    const std::string inside(static_cast<std::size_t>(2 * level), ' ');
+    const std::string outside(static_cast<std::size_t>(2 * (level - 1)), ' ');
+    std::string text = "[\n" + inside + std::to_string(level);
+    if (level < levels) text += ",\n" + inside + nested_arrays(levels, level + 1);
+    return text + "\n" + outside + "]";
+}
+
+TEST(JsonWriter, TheDeepestDocument)
+{
+    for (const int levels : {JSON_MAX_DEPTH - 1, JSON_MAX_DEPTH + 2}) {
+        OutBuffer out;
+        JsonWriter json = json_writer(out, JSON_MAX_DEPTH);
+        for (int level = 1; level <= levels; ++level) {
+            json_begin_array(json);
+            json_integer(json, level);
+        }
+        for (int level = 1; level <= levels; ++level) json_end_array(json);
+        const std::string text = text_of(out);
+        release(out);
+        if (levels < JSON_MAX_DEPTH) {
+            EXPECT_EQ(text, nested_arrays(levels) + "\n");
+            EXPECT_EQ(parsed(text)[0].integer(), 1);
+        } else {
+            EXPECT_EQ(std::count(text.begin(), text.end(), '['), levels);
+            EXPECT_EQ(std::count(text.begin(), text.end(), ']'), levels);
+            // No line deeper than the deepest level it holds.
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.find_first_not_of(' '), static_cast<std::size_t>(2 * (JSON_MAX_DEPTH - 1))) << line;
         }
     }
 }

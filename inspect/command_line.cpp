@@ -43,6 +43,15 @@ constexpr Option OPTIONS[] = {
 };
 constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTIONS / sizeof OPTIONS[0]);
 
+// A flag takes no value, so never a file name.
+constexpr bool no_flag_is_a_file()
+{
+    for (const Option& option : OPTIONS)
+        if (option.field == nullptr && option.is_file) return false;
+    return true;
+}
+static_assert(no_flag_is_a_file(), "a flag takes no file name");
+
 bool is_long(const char* name) { return name[0] == '-' && name[1] == '-'; }
 
 // The option that the first `length` bytes of `arg` name: the one whose

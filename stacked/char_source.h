@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int END_OF_INPUT = -1;
+constexpr int END_OF_INPUT = EOF;  // as the C library ends a stream: no byte's value
 constexpr int CARRIAGE_RETURN = 0x0D;
 constexpr int LINE_FEED = 0x0A;
 constexpr int END_OF_FILE_MARK = 0x1A;  // Ctrl-Z

@@ -112,4 +112,51 @@ TEST(ControlEscape, EachProgramShowsTextByItsOwnRule)
     EXPECT_EQ(taken, 3u);
 }
 
+// Every code point where a length of UTF-8 begins or ends, written in every
+// length from two to four bytes: only the shortest form of a character
+// (not a surrogate, not past U+10FFFF) is one, shown whole (escaped whole
+// below U+00A0); any other form is bytes, its lead (0xC0 and up) shown as
+// it is and each continuation escaped below 0xA0, as a raw C1 byte is.
+std::string utf8_form(unsigned code, int length)
+{
+    const unsigned lead_marks[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    for (int k = length - 1; k > 0; --k, code >>= 6) bytes[static_cast<std::size_t>(k)] = static_cast<char>(0x80 | (code & 0x3F));
+    bytes[0] = static_cast<char>(lead_marks[length] | code);
+    return bytes;
+}
+
+int shortest_length(unsigned code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+
+std::string escaped_byte(unsigned char c)
+{
+    const char* const hex = "0123456789ABCDEF";
+    return std::string("\\x") + hex[c >> 4] + hex[c & 15];
+}
+
+TEST(ControlEscape, OnlyTheShortestFormOfACharacterIsOne)
+{
+    const unsigned codes[] = {0x00,   0x7F,   0x80,   0x81,   0x9F,   0xA0,    0x7FF,    0x800,   0x801,
+                              0xD7FF, 0xD800, 0xDFFF, 0xE000, 0xFFFF, 0x10000, 0x10001, 0x10FFFF, 0x110000};
+    for (const unsigned code : codes)
+        for (int length = 2; length <= 4; ++length) {
+            const int bits = length == 2 ? 11 : length == 3 ? 16 : 21;
+            if (code >> bits != 0) continue;  // no form of this length holds it
+            const std::string bytes = utf8_form(code, length);
+            const bool character = length == shortest_length(code) && !(code >= 0xD800 && code <= 0xDFFF) &&
+                                   code <= 0x10FFFF;
+            std::string shown;
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const auto c = static_cast<unsigned char>(bytes[i]);
+                const bool escaped = character ? code < 0xA0 : i > 0 && c < 0xA0;
+                shown += escaped ? escaped_byte(c) : std::string(1, static_cast<char>(c));
+            }
+            SCOPED_TRACE(std::to_string(code) + " in " + std::to_string(length) + " bytes");
+            char out[64];
+            std::size_t taken = 0;
+            show_text(bytes.data(), bytes.size(), ShownAs::ControlsEscaped, out, sizeof out, taken);
+            EXPECT_EQ(std::string(out), shown);
+        }
+}
+
 } // namespace

@@ -467,6 +467,22 @@ TEST(XsvfExport, PadsEveryInstructionScan)
         }
 }
 
+// The longest value an XSVF carries: the IDCODE proof of a full chain,
+// 32 IDCODEs and the check levels, 1032 bits in 129 bytes, twice in one
+// XSDRTDO. Each device's IDCODE, nearest TDO first, at 32 bits apiece from
+// the first level (bit 0 of the last byte), the check levels last.
+TEST(XsvfExport, TheLongestValueIsAFullChainsIdcodes)
+{
+    std::string chain = "T@1BA00477";
+    for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) chain += ",1@1BA00477";
+    std::string idcodes;
+    for (int d = 0; d < MAX_CHAIN_DEVICES; ++d) idcodes += "1BA00477";
+    const std::string proof = "08 00000408 01 " + std::string(2 * 129, 'F') + " 09 " + std::string(2 * 128, '0') +
+                              "35 35" + idcodes;
+    const std::string xsvf = exported(Kind::Xsvf, options_for(chain, true), one_word());
+    EXPECT_EQ(xsvf.find(bytes_of_hex(proof)), 11u);  // after XSTATE, XSTATE, XREPEAT, XRUNTEST
+}
+
 // ---- The XSVF's command stream
 
 // What a player that knows only the shared subset reads: the commands in
@@ -730,6 +746,25 @@ TEST(TckTiming, DurationsInFourDigits)
         char text[32];
         format_duration(text, sizeof text, c.clocks, c.hz);
         EXPECT_STREQ(text, c.text) << c.clocks << " clocks at " << c.hz << " Hz";
+    }
+}
+
+// The rate in the largest unit it is a whole number of, as it was most
+// likely given: at each unit's edge and its multiples one up and down.
+TEST(TckTiming, TheRateInTheLargestUnitItIsWholeIn)
+{
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {1, "1 Hz"},          {999, "999 Hz"},           {1000, "1 kHz"},          {1001, "1001 Hz"},
+        {999000, "999 kHz"},  {1001000, "1001 kHz"},      {999999, "999999 Hz"},    {1000000, "1 MHz"},
+        {1000001, "1000001 Hz"}, {999999000, "999999 kHz"}, {4294000000u, "4294 MHz"}, {4294967000u, "4294967 kHz"},
+        {4294967295u, "4294967295 Hz"},
+    };
+    for (const auto& [hz, rate] : cases) {
+        OutBuffer out;
+        put_tck_timing(out, *blink().recording, options_for("T", true, hz));
+        const std::string lines(out.data, out.size);
+        EXPECT_EQ(lines.substr(0, lines.find(':')), std::string("at TCK ") + rate) << hz;
+        release(out);
     }
 }
 

@@ -4,6 +4,7 @@
 // the recording it describes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -111,6 +112,67 @@ TEST(JsonWriter, CommasLinesAndEmptyContainers)
 }
 
 // Python's own reading of the same strings, where Python is.
+// A string whose every byte takes the most room an escape takes, written
+// where the buffer has exactly the room it asks for or a byte less: under
+// the address sanitizer a string written past its room is a fault.
+TEST(JsonWriter, AStringAtTheMostRoomItTakes)
+{
+    for (const std::size_t size : {0u, 1u, 7u, 100u}) {
+        const std::string bytes(size, '\x01');
+        std::string expected = "\"";
+        for (std::size_t i = 0; i < size; ++i) expected += "\\u0001";
+        expected += "\"";
+        for (const std::size_t short_by : {0u, 1u, 2u}) {
+            OutBuffer out;
+            put(out, ".");
+            const std::string filler(out.capacity - out.size - expected.size() + short_by, '.');
+            put(out, filler.data(), filler.size());
+            JsonWriter json = json_writer(out, 1);
+            json_string(json, bytes.data(), bytes.size());
+            EXPECT_EQ(text_of(out), "." + filler + expected) << size << " bytes, " << short_by << " short";
+            release(out);
+        }
+    }
+}
+
+// Arrays nested as deep as the writer holds, every one lined: each level
+// indented two spaces more; and nested past that (the caller's fault), the
+// writer goes no deeper than it holds and closes what it opened.
+std::string nested_arrays(int levels, int level = 1)
+{
+    const std::string inside(static_cast<std::size_t>(2 * level), ' ');
+    const std::string outside(static_cast<std::size_t>(2 * (level - 1)), ' ');
+    std::string text = "[\n" + inside + std::to_string(level);
+    if (level < levels) text += ",\n" + inside + nested_arrays(levels, level + 1);
+    return text + "\n" + outside + "]";
+}
+
+TEST(JsonWriter, TheDeepestDocument)
+{
+    for (const int levels : {JSON_MAX_DEPTH - 1, JSON_MAX_DEPTH + 2}) {
+        OutBuffer out;
+        JsonWriter json = json_writer(out, JSON_MAX_DEPTH);
+        for (int level = 1; level <= levels; ++level) {
+            json_begin_array(json);
+            json_integer(json, level);
+        }
+        for (int level = 1; level <= levels; ++level) json_end_array(json);
+        const std::string text = text_of(out);
+        release(out);
+        if (levels < JSON_MAX_DEPTH) {
+            EXPECT_EQ(text, nested_arrays(levels) + "\n");
+            EXPECT_EQ(parsed(text)[0].integer(), 1);
+        } else {
+            EXPECT_EQ(std::count(text.begin(), text.end(), '['), levels);
+            EXPECT_EQ(std::count(text.begin(), text.end(), ']'), levels);
+            // No line deeper than the deepest level it holds.
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.find_first_not_of(' '), static_cast<std::size_t>(2 * (JSON_MAX_DEPTH - 1))) << line;
+        }
+    }
+}
+
 TEST(JsonWriter, PythonReadsTheSameStrings)
 {
     if (!on_path("python3")) GTEST_SKIP() << "python3 is not installed, so the JSON is read only by the tests' parser";
@@ -289,6 +351,24 @@ TEST(JsonReport, EveryScanWordCountAndExportOfARecording)
     EXPECT_EQ(bare["exports"][0]["chain"].text, "T");
     EXPECT_FALSE(bare["exports"][0]["checked"].boolean);
     EXPECT_EQ(bare["exports"][0]["playing_clocks"].integer(), svf_playing_clocks(*recording, plain.exports));
+}
+
+// The bank address as hex digits without leading zeros, at least one: at
+// each digit count's first and last value.
+TEST(JsonReport, TheBankAddressInItsSignificantDigits)
+{
+    const auto recording = recording_of(sample_words(1));
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "0"},         {"1", "1"},           {"F", "F"},           {"10", "10"},         {"FF", "FF"},
+        {"100", "100"},     {"FFFF", "FFFF"},     {"100000", "100000"}, {"FFFFFFF", "FFFFFFF"}, {"10000000", "10000000"},
+        {"80000001", "80000001"}, {"ffffffff", "FFFFFFFF"}, {"00001080", "1080"},
+    };
+    for (const auto& [bank, digits] : cases) {
+        OutBuffer out;
+        put_json_report(out, command_line({"--stk", "p.stk", "--bank", bank, "p.s0"}), *recording, nullptr);
+        EXPECT_EQ(parsed(text_of(out))["stk"]["bank_address"].text, digits) << bank;
+        release(out);
+    }
 }
 
 // The text report's scan lines and playing times, read back.

@@ -1,11 +1,15 @@
 // The output buffer every report and export is formatted into: it keeps
 // every byte put, however it grows, and memory that runs out is said once,
-// by `failed`, with nothing after it taken and nothing before it lost.
+// by `failed`, with nothing after it taken and nothing before it lost; and
+// the numbers written into it, as printf would write them.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
+#include "decimal_digits.h"
 #include "out_buffer.h"
 
 namespace {
@@ -50,6 +54,32 @@ TEST(OutBuffer, MemoryThatRunsOutIsSaidOnce)
         EXPECT_EQ(std::string(buffer.data, buffer.size), "kept");
         release(buffer);
     }
+}
+
+// Every count of digits a 64-bit value takes, at its first and last value
+// (under the address sanitizer, one digit more than the room is a fault),
+// against printf.
+TEST(DecimalDigits, EveryWidthOfASixtyFourBitValue)
+{
+    std::uint64_t first = 1;
+    for (int digits = 1; digits <= 20; ++digits, first *= 10) {
+        const std::uint64_t last = digits == 20 ? UINT64_MAX : first * 10 - 1;
+        for (const std::uint64_t value : {first, last, digits == 1 ? std::uint64_t{0} : first + 1}) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%" PRIu64, value);
+            char text[32];
+            EXPECT_EQ(std::string(text, put_decimal(text, value)), expected);
+            // Signed, and aligned as %*lld aligns it.
+            if (value > static_cast<std::uint64_t>(INT64_MAX)) continue;
+            for (const std::int64_t signed_value : {static_cast<std::int64_t>(value), -static_cast<std::int64_t>(value)})
+                for (const int width : {0, digits, 21}) {
+                    std::snprintf(expected, sizeof expected, "%*" PRId64, width, signed_value);
+                    EXPECT_EQ(std::string(text, put_aligned_decimal(text, signed_value, width)), expected);
+                }
+        }
+    }
+    char text[32];
+    EXPECT_EQ(std::string(text, put_aligned_decimal(text, INT64_MIN, 0)), "-9223372036854775808");
 }
 
 } // namespace

@@ -249,39 +249,67 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
               "clock 1587: TMS is 1, but quorin writes 0 here for the words this recording carries");
 }
 
-// As many scans as the image has clocks for, each of the right kind and
-// length: the two instructions, then whole frames back to back from
-// Update-DR, none through Run-Test/Idle. The count is named at the clock of
-// the last scan, which the walk must still hold.
-TEST(RecordingCheck, TheMostScansAnyRecordingHoldsAreCounted)
+// Scans each of the right kind and length: the two instructions, then
+// `frames` whole frames back to back from Update-DR, none through
+// Run-Test/Idle (all of them, when `frames` is more than the image has
+// clocks for), every level 0. Returns the clock of the last scan's last shift.
+std::int32_t frames_back_to_back(ClockImage& image, int& frames)
 {
-    auto image = std::make_unique<ClockImage>();
     std::int32_t position = 0;
     const std::string frame(FRAME_LENGTH, '0');
-    put_tms_pattern("11111" "0" "1100", *image, position);  // reset, Run-Test/Idle, Shift-IR
-    put_tdi_pattern(TDI_FIRST_INSTRUCTION, *image, position);
-    put_tms_pattern("11" "100", *image, position);  // Update-IR, Shift-DR
-    put_tdi_pattern(frame.c_str(), *image, position);
-    put_tms_pattern("11" "1100", *image, position);  // Update-DR, Shift-IR
-    put_tdi_pattern(TDI_SECOND_INSTRUCTION, *image, position);
-    int scans = 3;
+    put_tms_pattern("11111" "0" "1100", image, position);  // reset, Run-Test/Idle, Shift-IR
+    put_tdi_pattern(TDI_FIRST_INSTRUCTION, image, position);
+    put_tms_pattern("11" "100", image, position);  // Update-IR, Shift-DR
+    put_tdi_pattern(frame.c_str(), image, position);
+    put_tms_pattern("11" "1100", image, position);  // Update-DR, Shift-IR
+    put_tdi_pattern(TDI_SECOND_INSTRUCTION, image, position);
     std::int32_t last_shift = 0;
     // A frame from Update: Select-DR, Capture-DR, Shift-DR, its levels (the
     // last leaves Shift) and Update-DR; the scan before it ends on its own
     // last shift, which the walk that follows takes.
-    while (position + 2 + 3 + FRAME_LENGTH - 1 + 1 < CLOCK_COUNT) {
-        put_tms_pattern("11" "100", *image, position);
-        put_tdi_pattern(frame.c_str(), *image, position);
+    int made = 0;
+    for (; made < frames && position + 2 + 3 + FRAME_LENGTH - 1 + 1 < CLOCK_COUNT; ++made) {
+        put_tms_pattern("11" "100", image, position);
+        put_tdi_pattern(frame.c_str(), image, position);
         last_shift = position;
-        ++scans;
     }
-    fill_tms_to_end(*image, position);
-    ASSERT_EQ(scans, 453);
-    EXPECT_EQ(walk_of(*image).scans.size(), 453u);
-    EXPECT_EQ(verdict(records_of(*image)),
-              "clock " + std::to_string(last_shift) +
-                  ": 453 scans in all, expected two instructions, the preamble frame, a setup and a strobe frame "
-                  "for every word and the closing frame");
+    frames = made;
+    fill_tms_to_end(image, position);
+    return last_shift;
+}
+
+// The scan count, at its edges: no word, a frame short of a word, one
+// word, the most words, and as many scans as the image has clocks for
+// (the walk must still hold the last, where the count is named). A count
+// that is a recording's goes on to the next rule, here the first fixed
+// cell of the preamble frame.
+TEST(RecordingCheck, TheScanCountAtItsEdges)
+{
+    const std::string not_a_count =
+        " scans in all, expected two instructions, the preamble frame, a setup and a strobe frame for every word and "
+        "the closing frame";
+    // The preamble frame shifts from clock 18: 5 + 1 + 4 to Shift-IR, 4
+    // levels, 5 to Shift-DR (the first level shifts on entering it).
+    const std::string fixed_cell = "clocks 18-303: offset 0 is 0, expected its fixed 1";
+    const struct {
+        int frames;  // data scans after the second instruction
+        int scans;
+        bool counted;
+    } cases[] = {
+        {1, 4, false}, {2, 5, false}, {3, 6, true}, {4, 7, false}, {2 * MAX_WORDS + 1, 2 * MAX_WORDS + 4, true},
+        {2 * MAX_WORDS + 2, 2 * MAX_WORDS + 5, false}, {1000, 453, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scans);
+        auto image = std::make_unique<ClockImage>();
+        int frames = c.frames;
+        const std::int32_t last_shift = frames_back_to_back(*image, frames);
+        ASSERT_EQ(frames + 3, c.scans);
+        EXPECT_EQ(walk_of(*image).scans.size(), static_cast<std::size_t>(c.scans));
+        EXPECT_EQ(verdict(records_of(*image)),
+                  c.counted ? fixed_cell
+                            : "clock " + std::to_string(last_shift) + ": " + std::to_string(c.scans) + not_a_count);
+    }
 }
 
 struct TextFault {

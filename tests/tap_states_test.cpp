@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <queue>
 #include <string>
 
 #include "tap_states.h"
@@ -75,6 +76,34 @@ TEST(TapStates, ClocksOfTmsHighToResetFromEachState)
         EXPECT_EQ(found, 1);
     }
     EXPECT_EQ(most_clocks_to_reset(), 5);
+}
+
+// The fewest clocks between every two states, against a breadth-first
+// search of the diagram above.
+TEST(TapStates, ShortestPathBetweenEveryTwoStates)
+{
+    std::map<std::string, const Edge*> edges;
+    for (const Edge& edge : DIAGRAM) edges[edge.from] = &edge;
+    for (const Edge& start : DIAGRAM) {
+        std::map<std::string, int> clocks{{start.from, 0}};
+        std::queue<std::string> next;
+        next.push(start.from);
+        while (!next.empty()) {
+            const std::string state = next.front();
+            next.pop();
+            for (const char* to : {edges[state]->on_tms_0, edges[state]->on_tms_1})
+                if (clocks.emplace(to, clocks[state] + 1).second) next.push(to);
+        }
+        ASSERT_EQ(clocks.size(), static_cast<std::size_t>(TAP_STATES)) << "every state is reached";
+        for (int from = 0; from < TAP_STATES; ++from)
+            for (int to = 0; to < TAP_STATES; ++to) {
+                const auto from_state = static_cast<TapState>(from);
+                const auto to_state = static_cast<TapState>(to);
+                if (tap_state_name(from_state) != std::string(start.from)) continue;
+                EXPECT_EQ(tap_path_clocks(from_state, to_state), clocks[tap_state_name(to_state)])
+                    << start.from << " to " << tap_state_name(to_state);
+            }
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(WindowsNames, FilesThatOnlyLookLikeDevices)
         "aux\\prog.stk", "sub/nul/prog.svf", "C:", "C:\\", "aux\\", "COM1\\", "-",
         // Taken as written: a file named aux.s0, not the device.
         "\\\\?\\C:\\boards\\aux.s0", "\\\\.\\C:\\boards\\COM1", "\\\\?\\unix\\tmp\\con.svf", "\\\\.\\COM1.svf",
-        "\\\\?\\COM1\\x", "\\\\.\\", "\\\\?\\",
+        "\\\\?\\COM1\\x", "\\\\.\\", "\\\\?\\", "\\\\.", "\\\\?", "\\\\", "//", "\\/", "/\\.\\",
         // A share's path.
         "\\\\server\\share\\aux.stk", "//server/share/COM1", "\\\\aux", "\\\\server\\nul",
     };

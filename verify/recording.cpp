@@ -180,13 +180,12 @@ bool check_scan_kinds(const TapWalk& walk, Fault& fault)
 bool check_scan_count(const TapWalk& walk, Fault& fault)
 {
     const int total = walk.scan_total;
-    if (total >= scan_count(1) && total <= MAX_SCANS && (total - scan_count(0)) % SCANS_PER_WORD == 0) return true;
-    // Every scan passed as the right kind and length, so the walk kept them all.
+    const int words = (total - scan_count(0)) / SCANS_PER_WORD;
+    if (words >= 1 && total == scan_count(words) && total <= MAX_SCANS) return true;
+    // Every scan passed as the right kind and length, so the walk kept them
+    // all, and each shifts at least one level.
     std::int32_t clock = walk.reset_clock;
-    if (total > 0) {
-        const WalkScan& last = walk.scans[static_cast<std::size_t>(total - 1)];
-        clock = last.length > 0 ? last.last : last.update;
-    }
+    if (total > 0) clock = walk.scans[static_cast<std::size_t>(total - 1)].last;
     set_fault(fault, at_clock(clock),
               "%d scans in all, expected two instructions, the preamble frame, a setup and a "
               "strobe frame for every word and the closing frame", total);

@@ -230,6 +230,16 @@ const std::vector<FaultCase> INSPECT_CASES = {
      After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "",
      After::InPlace},
+    {"a chmod that changes no mode: in place", {"fchmod:retval=0"}, false, Before::Files, 0, "", After::InPlace},
+    // A new name by a link where no rename refuses to replace: the hidden
+    // name removed after.
+    {"no RENAME_NOREPLACE (EINVAL): a link, the hidden name gone", {"renameat2:error=EINVAL"}, true, Before::None,
+     0, "", After::Replaced},
+    // An interrupted write is written again; a whole one, after it, with
+    // errno still EINTR, is not.
+    {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
+    {"an interrupted write of a new file", {"write:error=EINTR:when=1"}, true, Before::None, 0, "",
+     After::Replaced},
 };
 
 // quorin empties its output once it is open, and leaves it empty after
@@ -253,6 +263,7 @@ const std::vector<FaultCase> QUORIN_CASES = {
     {"no name for the unnamed file: in place", {"linkat:error=EPERM"}, false, Before::Files, 0, "", After::InPlace},
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "", After::InPlace},
+    {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
 };
 
 TEST(SystemCallFaults, Exports)

@@ -559,6 +559,9 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(mode_of(dir + "/" + LONG_NAME), fs::perms(0640));
      },
      As::Us},
+    {"a new file under no umask", reference, "umask 0; exec timeout 10 \"$@\"", {"--svf", "new.svf", "prog.s0"}, 0,
+     "", [](const std::string& dir, const RunResult&) { EXPECT_EQ(mode_of(dir + "/new.svf"), fs::perms(0666)); },
+     As::Us},
     // Where the system has no unnamed files: a short hidden name, removed
     // by the rename, and a new file's mode as the umask leaves it.
     // The first hidden name is taken by a folder (the run's process ID is

@@ -294,6 +294,37 @@ TEST(SystemCallFaults, QuorinOutput)
     run_cases(program, QUORIN_CASES);
 }
 
+// A device's flags that cannot be read: the export fails with the reason,
+// and the device is never written with flags made of a failed answer. The
+// call to fail is found in a first run's trace: the F_GETFL on the device.
+TEST(SystemCallFaults, ADevicesFlagsUnread)
+{
+    if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    Recorded reference(TWO_WORDS, "20000");
+    const std::vector<std::string> args{QUORIN_INSPECT_BINARY, "--svf", "/dev/null", "prog.s0"};
+    std::vector<std::string> argv{"env", asan_options, "strace", "-y", "-o", reference.dir.file(".trace"), "-e",
+                                  "trace=fcntl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(run_program(reference.dir.path, argv).status, 0);
+    std::istringstream lines(read_file(reference.dir.file(".trace")));
+    int when = 0;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("fcntl(", 0) != 0) continue;
+        ++count;
+        if (line.find("</dev/null>, F_GETFL") != std::string::npos) when = count;
+    }
+    ASSERT_GT(when, 0) << "no F_GETFL on the device";
+    argv = {"env", asan_options, "strace", "-o", "/dev/null", "-e",
+            "inject=fcntl:error=EIO:when=" + std::to_string(when)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult run = run_program(reference.dir.path, argv);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ERROR: can't write output file /dev/null: Input/output error\n");
+}
+
 // The order that makes a file outlast a power cut, as the system calls show
 // it: every new file flushed before any name is given to it, and the folder
 // flushed after the last rename or link, for both programs, new files and

@@ -264,6 +264,11 @@ const std::vector<FaultCase> QUORIN_CASES = {
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "", After::InPlace},
     {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
+    // The run's signals held only for the rename: one that comes at the
+    // folder's flush after it still ends the run (status -1), the new file
+    // in place.
+    {"SIGTERM at the flush of the folder", {"fsync:signal=SIGTERM:when=2"}, false, Before::Files, -1, "",
+     After::Replaced},
 };
 
 TEST(SystemCallFaults, Exports)

@@ -230,6 +230,10 @@ const std::vector<FaultCase> INSPECT_CASES = {
      After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "",
      After::InPlace},
+    // Undone without a rename that refuses to replace: each new name removed
+    // as it was looked at.
+    {"a flush of the folder of new files that fails, no RENAME_NOREPLACE",
+     {"renameat2:error=EINVAL", "fsync:error=EIO:when=4"}, false, Before::None, 1, IO_ERROR_SVF, After::Old},
     {"a chmod that changes no mode: in place", {"fchmod:retval=0"}, false, Before::Files, 0, "", After::InPlace},
     // A new name by a link where no rename refuses to replace: the hidden
     // name removed after.

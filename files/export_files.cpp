@@ -58,6 +58,10 @@ ExportFault fault_of(int error)
                    error);
 }
 
+// A new export file's mode before the umask, as cp gives one; one that
+// replaces an old file takes the old file's mode after.
+constexpr mode_t NEW_FILE_MODE = 0666;
+
 // A step of the engine's that did not put the new file in place.
 ExportFault fault_of(Placed placed)
 {
@@ -119,7 +123,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
     if (fstatat(file.folder_fd, target.last, &old, 0) != 0) {
         if (errno != ENOENT) return fault_of(errno);
         slot.way = Way::Create;
-        if (!make_new_file(file, 0666)) return fault_of(errno);
+        if (!make_new_file(file, NEW_FILE_MODE)) return fault_of(errno);
         return write_new_text(file, text.bytes, text.size, -1, nullptr) == NewText::Written
                    ? ExportFault::None
                    : failure(ExportFault::CantWrite, errno);
@@ -134,7 +138,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
         close(old_fd);
         return failure(ExportFault::CantWrite, 0);
     }
-    if (!rename_would_lose(file.folder_fd, target.last, old) && make_new_file(file, 0666)) {
+    if (!rename_would_lose(file.folder_fd, target.last, old) && make_new_file(file, NEW_FILE_MODE)) {
         const NewText written = write_new_text(file, text.bytes, text.size, old_fd, &old);
         if (written == NewText::Written) {
             slot.way = Way::Replace;

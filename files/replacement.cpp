@@ -146,7 +146,7 @@ bool same_extended_attributes(int old_fd, int new_fd)
     if (size < 0) return errno == ENOTSUP;
     if (size == 0) return true;
     char old_label[256];
-    char new_label[256];
+    char new_label[sizeof old_label];
     const ssize_t old_size = fgetxattr(old_fd, LABEL, old_label, sizeof old_label);
     const ssize_t new_size = fgetxattr(new_fd, LABEL, new_label, sizeof new_label);
     return old_size >= 0 && old_size == new_size &&

@@ -7,11 +7,13 @@
 // as root with mkfs.btrfs and loop devices only.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "inspect_support.h"
 #include "test_support.h"
@@ -54,6 +56,18 @@ void linked_file(const std::string& dir, const std::string& name, bool no_cow)
     ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
 }
 
+// Blocks of 4 KB at `offsets` of the file at `path`, written in place and
+// flushed: each its own extent, as holes lie between them.
+void write_blocks(const std::string& path, const std::vector<off_t>& offsets)
+{
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_NE(fd, -1) << path;
+    const std::string block(4096, 'f');
+    for (const off_t offset : offsets) EXPECT_EQ(pwrite(fd, block.data(), block.size(), offset), 4096);
+    EXPECT_EQ(fsync(fd), 0);
+    close(fd);
+}
+
 TEST(CopyOnWrite, AnExportWrittenInPlaceOnlyWhereAnOverwriteTakesNoNewBlocks)
 {
     const Btrfs btrfs;
@@ -69,6 +83,15 @@ TEST(CopyOnWrite, AnExportWrittenInPlaceOnlyWhereAnOverwriteTakesNoNewBlocks)
     linked_file(dir, "no_cow.vcd", true);
     linked_file(dir, "shared.vcd", true);
     write_file(dir + "/alone.vcd", OLD);
+    // 64 extents, as many as one look at the map returns, then a hole longer
+    // than all of them, then one more: once the snapshot shares them all,
+    // the 64 are written again, and only the last stays shared.
+    std::vector<off_t> first;
+    for (off_t i = 0; i < 64; ++i) first.push_back(i * 8192);
+    linked_file(dir, "far.vcd", true);
+    ASSERT_EQ(truncate((dir + "/far.vcd").c_str(), 0), 0);
+    write_blocks(dir + "/far.vcd", first);
+    write_blocks(dir + "/far.vcd", {off_t{10} << 20});
     // A snapshot shares every block of the subvolume's files, No_COW or not;
     // a file written into the snapshot has blocks of its own again.
     const std::string snapshot = btrfs.mount.path + "/snap";
@@ -76,6 +99,8 @@ TEST(CopyOnWrite, AnExportWrittenInPlaceOnlyWhereAnOverwriteTakesNoNewBlocks)
     fs::remove(dir + "/no_cow.vcd");
     fs::remove(dir + "/no_cow.vcd.link");
     linked_file(dir, "no_cow.vcd", true);
+    write_blocks(dir + "/far.vcd", first);
+    const std::string far = read_file(dir + "/far.vcd");
 
     const std::string refused =
         ": it must be written in place, and on a copy-on-write file system a full disk could leave it part written\n";
@@ -104,6 +129,13 @@ TEST(CopyOnWrite, AnExportWrittenInPlaceOnlyWhereAnOverwriteTakesNoNewBlocks)
             EXPECT_TRUE(fs::equivalent(path, path + ".link"));
             EXPECT_TRUE(read_file(path + ".link") == (c.written ? vcd : OLD));
         }
+    }
+    {
+        SCOPED_TRACE("far.vcd: a shared extent past a long hole");
+        const RunResult run = inspect(dir, {"--vcd", "far.vcd", "prog.s0"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "ERROR: can't write output file far.vcd" + refused);
+        EXPECT_TRUE(read_file(dir + "/far.vcd") == far);
     }
     EXPECT_EQ(probe_status({"btrfs", "subvolume", "delete", snapshot}), 0);
 }

@@ -149,6 +149,7 @@ int bound_socket(const std::string& path)
 }
 
 const std::string LONG_NAME(246, 'n');
+const std::string SOCKET_NAME(sizeof sockaddr_un::sun_path, 's');
 int listener = -1;  // the socket case's, from its setup to its check
 
 const FileCase FILE_CASES[] = {
@@ -343,6 +344,19 @@ const FileCase FILE_CASES[] = {
      "exec timeout 10 \"$@\" 0<>in.txt", {"--svf", "s.sock", "prog.s0"}, 1,
      "ERROR: can't write output file s.sock: Connection refused\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/in.txt"), ""); }, As::Us},
+    // A socket's name that fills a connection's address with no room for
+    // its terminating NUL: too long to connect to, as the system would take
+    // it unterminated. Bound at a short name and renamed; the message shortens
+// the name to its first 100 bytes.
+    {"a socket at a name as long as an address holds",
+     [](const std::string& dir) {
+         reference(dir);
+         close(bound_socket(dir + "/s.sock"));
+         ASSERT_EQ(rename((dir + "/s.sock").c_str(), (dir + "/" + SOCKET_NAME).c_str()), 0);
+     },
+     PLAIN, {"--svf", SOCKET_NAME, "prog.s0"}, 1, 
+     "ERROR: can't write output file " + SOCKET_NAME.substr(0, 100) + "...: File name too long\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_TRUE(fs::is_socket(dir + "/" + SOCKET_NAME)); }, As::Us},
     {"a new file spelled twice", nothing, PLAIN, {"--svf", "new.svf", "--vcd", "./new.svf", "prog.s0"}, 2,
      "quorin-inspect: two exports name the same file new.svf" + HINT,
      [](const std::string& dir, const RunResult&) { EXPECT_FALSE(file_exists(dir + "/new.svf")); }, As::Us},
@@ -544,6 +558,9 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(read_file(dir + "/" + LONG_NAME), reference_svf(dir));
          EXPECT_EQ(mode_of(dir + "/" + LONG_NAME), fs::perms(0640));
      },
+     As::Us},
+    {"a new file under no umask", reference, "umask 0; exec timeout 10 \"$@\"", {"--svf", "new.svf", "prog.s0"}, 0,
+     "", [](const std::string& dir, const RunResult&) { EXPECT_EQ(mode_of(dir + "/new.svf"), fs::perms(0666)); },
      As::Us},
     // Where the system has no unnamed files: a short hidden name, removed
     // by the rename, and a new file's mode as the umask leaves it.

@@ -230,6 +230,20 @@ const std::vector<FaultCase> INSPECT_CASES = {
      After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "",
      After::InPlace},
+    // Undone without a rename that refuses to replace: each new name removed
+    // as it was looked at.
+    {"a flush of the folder of new files that fails, no RENAME_NOREPLACE",
+     {"renameat2:error=EINVAL", "fsync:error=EIO:when=4"}, false, Before::None, 1, IO_ERROR_SVF, After::Old},
+    {"a chmod that changes no mode: in place", {"fchmod:retval=0"}, false, Before::Files, 0, "", After::InPlace},
+    // A new name by a link where no rename refuses to replace: the hidden
+    // name removed after.
+    {"no RENAME_NOREPLACE (EINVAL): a link, the hidden name gone", {"renameat2:error=EINVAL"}, true, Before::None,
+     0, "", After::Replaced},
+    // An interrupted write is written again; a whole one, after it, with
+    // errno still EINTR, is not.
+    {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
+    {"an interrupted write of a new file", {"write:error=EINTR:when=1"}, true, Before::None, 0, "",
+     After::Replaced},
 };
 
 // quorin empties its output once it is open, and leaves it empty after
@@ -253,6 +267,12 @@ const std::vector<FaultCase> QUORIN_CASES = {
     {"no name for the unnamed file: in place", {"linkat:error=EPERM"}, false, Before::Files, 0, "", After::InPlace},
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "", After::InPlace},
+    {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
+    // The run's signals held only for the rename: one that comes at the
+    // folder's flush after it still ends the run (status -1), the new file
+    // in place.
+    {"SIGTERM at the flush of the folder", {"fsync:signal=SIGTERM:when=2"}, false, Before::Files, -1, "",
+     After::Replaced},
 };
 
 TEST(SystemCallFaults, Exports)
@@ -281,6 +301,37 @@ TEST(SystemCallFaults, QuorinOutput)
                           {{"prog.stk", TWO_WORDS}},
                           {{"prog.s0", read_file(reference.dir.file("prog.s0"))}}};
     run_cases(program, QUORIN_CASES);
+}
+
+// A device's flags that cannot be read: the export fails with the reason,
+// and the device is never written with flags made of a failed answer. The
+// call to fail is found in a first run's trace: the F_GETFL on the device.
+TEST(SystemCallFaults, ADevicesFlagsUnread)
+{
+    if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    Recorded reference(TWO_WORDS, "20000");
+    const std::vector<std::string> args{QUORIN_INSPECT_BINARY, "--svf", "/dev/null", "prog.s0"};
+    std::vector<std::string> argv{"env", asan_options, "strace", "-y", "-o", reference.dir.file(".trace"), "-e",
+                                  "trace=fcntl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(run_program(reference.dir.path, argv).status, 0);
+    std::istringstream lines(read_file(reference.dir.file(".trace")));
+    int when = 0;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("fcntl(", 0) != 0) continue;
+        ++count;
+        if (line.find("</dev/null>, F_GETFL") != std::string::npos) when = count;
+    }
+    ASSERT_GT(when, 0) << "no F_GETFL on the device";
+    argv = {"env", asan_options, "strace", "-o", "/dev/null", "-e",
+            "inject=fcntl:error=EIO:when=" + std::to_string(when)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const RunResult run = run_program(reference.dir.path, argv);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ERROR: can't write output file /dev/null: Input/output error\n");
 }
 
 // The order that makes a file outlast a power cut, as the system calls show

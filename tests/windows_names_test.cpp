@@ -45,6 +45,8 @@ TEST(WindowsNames, FilesThatOnlyLookLikeDevices)
         "\\\\?\\COM1\\x", "\\\\.\\", "\\\\?\\", "\\\\.", "\\\\?", "\\\\", "//", "\\/", "/\\.\\",
         // A share's path.
         "\\\\server\\share\\aux.stk", "//server/share/COM1", "\\\\aux", "\\\\server\\nul",
+        // A server of one letter: its separator where \\.\'s stands.
+        "\\\\s\\COM1", "//x/nul",
     };
     for (const char* name : files) EXPECT_EQ(windows_device(name), WindowsDevice::None) << '"' << name << '"';
 }

@@ -15,6 +15,17 @@
 #include "stacked_reader.h"
 #include "stream_sequencer.h"
 
+// What a run holds (its names, the text) is the run's until the process
+// ends, which releases it: a failure's message, printed by main, still
+// names the files. Held here, it stays the process's own to the end; a
+// name outside this file, so that no optimiser drops the stores that keep
+// it reachable (a leak checker would then take it for lost).
+struct RunHold {
+    char* names[2];
+    SRecordText* text;
+};
+RunHold quorin_run_hold;
+
 namespace {
 
 // Kept letter for letter as quorin has always printed it, for the scripts
@@ -33,14 +44,6 @@ constexpr char USAGE[] =
 #endif
 
 
-// What a run holds (its names, the text) is the run's until the process
-// ends, which releases it: a failure's message, printed by main, still
-// names the files. Held here, it stays the process's own to the end.
-struct RunHold {
-    char* names[2];
-    SRecordText* text;
-};
-RunHold held;
 
 // The image starts all zero (clock_image.h). Static storage is zero when
 // the process starts, at no cost to the run, where calloc would clear its
@@ -139,15 +142,15 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     case QuorinCommand::Version: return end_with(end, 0, stdout, "quorin " QUORIN_VERSION "\n");
     case QuorinCommand::Usage: return end_with(end, 1, stderr, USAGE);
     }
-    char* input_name = held.names[0] = file_name(argv[1], ".stk");
+    char* input_name = quorin_run_hold.names[0] = file_name(argv[1], ".stk");
     if (input_name == nullptr) return fail_with(end, QUORIN_NO_MEMORY);
     const std::uint32_t bank_address = parse_hex_field(argv[2], BANK_ADDR_MAX_CHARS);
-    char* output_name = held.names[1] = file_name(argv[1], ".s0");
+    char* output_name = quorin_run_hold.names[1] = file_name(argv[1], ".s0");
     if (output_name == nullptr) return fail_with(end, QUORIN_NO_MEMORY);
 
     // A failure leaves all of this to the process end.
     ClockImage& image = zeroed_image();
-    auto* text = held.text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
+    auto* text = quorin_run_hold.text = static_cast<SRecordText*>(std::malloc(sizeof(SRecordText)));
     if (text == nullptr) return fail_with(end, QUORIN_NO_MEMORY);
     WordTable table;
     mark_table_empty(table);
@@ -192,5 +195,5 @@ void run_quorin(int argc, char** argv, QuorinEnd& end)
     std::free(text);
     std::free(output_name);
     std::free(input_name);
-    held = RunHold{};
+    quorin_run_hold = RunHold{};
 }

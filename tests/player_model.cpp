@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <sstream>
 
+#include "export_support.h"
+
 namespace {
 
 constexpr int OPENOCD_BATCH_SCANS = 512;
@@ -77,19 +79,6 @@ bool matches(const std::string& tdo, const std::string& expected, const std::str
     return true;
 }
 
-// `hex` as `length` levels, the first the lowest bit of the last digit.
-std::string levels_of(const std::string& hex, std::size_t length)
-{
-    std::string levels;
-    for (std::size_t d = hex.size(); d > 0; --d) {
-        const char c = hex[d - 1];
-        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        for (int bit = 0; bit < 4; ++bit) levels += (digit >> bit & 1) ? '1' : '0';
-    }
-    levels.resize(length, '0');
-    return levels;
-}
-
 // An SVF scan command or a header: its levels, and what it expects (a mask
 // of zeros where it carries no TDO).
 struct Part {
@@ -108,9 +97,9 @@ Part part_of(std::istringstream& words)
     std::string key, value;
     while (words >> key >> value) {
         const std::string hex = value.substr(1, value.size() - 2);  // "(..)"
-        if (key == "TDI") part.tdi = levels_of(hex, length);
-        if (key == "TDO") part.tdo = levels_of(hex, length), part.compared = true;
-        if (key == "MASK") part.mask = levels_of(hex, length);
+        if (key == "TDI") part.tdi = levels_of_hex(hex, length);
+        if (key == "TDO") part.tdo = levels_of_hex(hex, length), part.compared = true;
+        if (key == "MASK") part.mask = levels_of_hex(hex, length);
     }
     if (part.compared && part.mask.empty()) part.mask.assign(length, '1');
     return part;

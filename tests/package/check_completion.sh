@@ -157,13 +157,13 @@ offer() {
   [[ $1 == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  local command=${COMP_WORDS[0]} spec function
-  if ! spec=$(complete -p "$command" 2>/dev/null); then
+  local command=${COMP_WORDS[0]} completion function
+  if ! completion=$(complete -p "$command" 2>/dev/null); then
     function=$(complete -p -D 2>/dev/null | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
     [ -n "$function" ] && "$function" "$command" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    spec=$(complete -p "$command" 2>/dev/null) || { echo "$1: nothing completes $command"; return; }
+    completion=$(complete -p "$command" 2>/dev/null) || { echo "$1: nothing completes $command"; return; }
   fi
-  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<< "$spec")
+  function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<< "$completion")
   "$function" "$command" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   printf '%s:' "$1"
   printf ' %s' $(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)

@@ -139,7 +139,8 @@ bool rename_would_lose(int folder_fd, const char* last, const struct stat& old);
 // live: unnamed where it can be, else under a hidden name. False with errno.
 bool make_new_file(Replacement& replacement, mode_t mode);
 
-// Closes the new file and removes its hidden name, if it has one.
+// Closes the new file that make_new_file made and removes its hidden name,
+// if it has one.
 void drop_new_file(Replacement& replacement);
 
 // `size` bytes of `text` into the new file, flushed. With `old` (the old

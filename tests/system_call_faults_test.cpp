@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -141,9 +142,23 @@ void expect_after(const std::string& dir, const std::vector<Output>& outputs, Be
     }
 }
 
+// What a trace of `strace -f` shows of a run's descriptors, on every path,
+// failing or not: no call answers EBADF (a descriptor used after it was
+// closed, never opened, or a -1 taken for one), and none of the standard
+// descriptors is closed or replaced, as the caller's terminal, pipe or file
+// stays theirs. The first line that breaks it, "" for none.
+std::string descriptor_fault(const std::string& trace)
+{
+    static const std::regex standard_closed(R"((^|\s)(close\([012]\)|dup[23]?\(\d+, [012][,)]))");
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("EBADF") != std::string::npos || std::regex_search(line, standard_closed)) return line;
+    return "";
+}
+
 // Each case in a folder of its own: the program under strace with the
-// case's faults injected, then its status, its one line of error and the
-// outputs it leaves.
+// case's faults injected, then its status, its one line of error, the
+// outputs it leaves and what its trace shows of its descriptors.
 void run_cases(const Program& program, const std::vector<FaultCase>& cases)
 {
     // In a sanitized build: LeakSanitizer cannot work under ptrace.
@@ -159,7 +174,8 @@ void run_cases(const Program& program, const std::vector<FaultCase>& cases)
         const std::vector<Output> outputs = set_up(dir.path, program, c.before);
         std::vector<std::string> argv{"env", asan_options};
         if (c.named) argv.push_back(std::string(program.named_variable) + "=1");
-        argv.insert(argv.end(), {"strace", "-f", "-o", "/dev/null"});
+        TempDir trace;
+        argv.insert(argv.end(), {"strace", "-f", "-o", trace.file("calls")});
         for (const char* injection : c.inject) argv.insert(argv.end(), {"-e", std::string("inject=") + injection});
         argv.push_back(program.binary);
         argv.insert(argv.end(), program.args.begin(), program.args.end());
@@ -167,6 +183,7 @@ void run_cases(const Program& program, const std::vector<FaultCase>& cases)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         expect_after(dir.path, outputs, c.before, c.after);
+        EXPECT_EQ(descriptor_fault(read_file(trace.file("calls"))), "");
     }
 }
 
@@ -181,6 +198,10 @@ const char* const IO_ERROR_SVF = "ERROR: can't write output file o.svf: Input/ou
 // hands a kernel's ENOSYS for renameat2 with a flag on as EINVAL; linkat's
 // comes as it is.
 const std::vector<FaultCase> INSPECT_CASES = {
+    {"no fault: old files replaced", {}, false, Before::Files, 0, "", After::Replaced},
+    {"no fault: old files replaced by hidden temporaries", {}, true, Before::Files, 0, "", After::Replaced},
+    {"no fault: new files by hidden temporaries", {}, true, Before::None, 0, "", After::Replaced},
+    {"no fault: linked files written in place", {}, false, Before::Linked, 0, "", After::InPlace},
     {"no RENAME_EXCHANGE (EINVAL): a second link", {"renameat2:error=EINVAL"}, false, Before::Files, 0, "",
      After::Replaced},
     {"no renameat2 (ENOSYS): a second link", {"renameat2:error=ENOSYS"}, false, Before::Files, 0, "",
@@ -251,6 +272,9 @@ const std::vector<FaultCase> INSPECT_CASES = {
 // It reserves no blocks for a write in place: once the output is open there
 // is no old text left for a reservation to keep.
 const std::vector<FaultCase> QUORIN_CASES = {
+    {"no fault: the old file replaced", {}, false, Before::Files, 0, "", After::Replaced},
+    {"no fault: the old file replaced by a hidden temporary", {}, true, Before::Files, 0, "", After::Replaced},
+    {"no fault: a linked file written in place", {}, false, Before::Linked, 0, "", After::InPlace},
     {"a flush that fails", {"fsync:error=EIO"}, false, Before::Files, 1, "ERROR: can't write output file prog.s0\n",
      After::Emptied},
     {"a flush of a named file that fails", {"fsync:error=EIO"}, true, Before::Files, 1,
@@ -301,6 +325,46 @@ TEST(SystemCallFaults, QuorinOutput)
                           {{"prog.stk", TWO_WORDS}},
                           {{"prog.s0", read_file(reference.dir.file("prog.s0"))}}};
     run_cases(program, QUORIN_CASES);
+}
+
+// Standard output, a device and a file written in one run, and quorin's
+// recording sent to a device by a link: each is written, and the trace
+// shows no descriptor misused and the standard ones left as they were.
+TEST(SystemCallFaults, StandardOutputAndDevicesKeepTheirDescriptors)
+{
+    if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    Recorded reference(TWO_WORDS, "20000");
+    struct Case {
+        const char* title;
+        std::vector<std::string> args;
+        const char* output;  // a file the run writes, "" for none
+        bool svf_out;        // the SVF on standard output
+    };
+    const Case cases[] = {
+        {"exports to standard output, a device and a file",
+         {QUORIN_INSPECT_BINARY, "--svf", "-", "--xsvf", "/dev/null", "--vcd", "o.vcd", "prog.s0"}, "o.vcd", true},
+        {"exports to standard output named as /dev/stdout, and a file",
+         {QUORIN_INSPECT_BINARY, "--svf", "/dev/stdout", "--vcd", "o.vcd", "prog.s0"}, "o.vcd", true},
+        {"quorin's recording sent to a device by a link", {QUORIN_BINARY, "dev", "20000"}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir;
+        TempDir trace;
+        write_file(dir.file("prog.s0"), read_file(reference.dir.file("prog.s0")));
+        write_file(dir.file("dev.stk"), TWO_WORDS);
+        ASSERT_EQ(symlink("/dev/null", dir.file("dev.s0").c_str()), 0);
+        std::vector<std::string> argv{"env", asan_options, "strace", "-f", "-o", trace.file("calls")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult run = run_program(dir.path, argv);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        if (*c.output != '\0') EXPECT_EQ(read_file(dir.file(c.output)).rfind("$version ", 0), 0u);
+        EXPECT_EQ(run.out.rfind("! prog.s0 ", 0) == 0, c.svf_out);
+        EXPECT_EQ(descriptor_fault(read_file(trace.file("calls"))), "");
+    }
 }
 
 // A device's flags that cannot be read: the export fails with the reason,

@@ -220,6 +220,23 @@ const FileCase FILE_CASES[] = {
      "ERROR: can't read standard input: Bad file descriptor\n", no_check, As::Us},
     {"a recording FIFO with no writer", make_fifo, PLAIN, {"f"}, 1, "ERROR: can't read f: a FIFO with no writer\n",
      no_check, As::Us},
+    // Looked at, not opened, until it is read as a FIFO: an open that gave
+    // up on it at once would end the writer's write.
+    {"a --stk FIFO with a writer", make_fifo, "(exec cat prog.stk > f) & exec timeout 10 \"$@\"",
+     {"--stk", "f", "--bank", "20000", "--words", "prog.s0"}, 0, "",
+     [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
+    // The hint that quorin adds .stk only where the name without it is a
+    // stacked file quorin would read.
+    {"a doubled suffix whose root is a folder", [](const std::string& dir) { fs::create_directory(dir + "/d.stk"); },
+     PLAIN, {"--check-stk", "d.stk.stk"}, 1, "ERROR: can't open d.stk.stk: No such file or directory\n", no_check,
+     As::Us},
+    {"a doubled suffix whose root is a FIFO", [](const std::string& dir) { mkfifo((dir + "/f.stk").c_str(), 0600); },
+     PLAIN, {"--check-stk", "f.stk.stk"}, 1, "ERROR: can't open f.stk.stk: No such file or directory\n", no_check,
+     As::Us},
+    {"a doubled suffix whose root is a file", nothing, PLAIN, {"--check-stk", "prog.stk.stk"}, 1,
+     "ERROR: can't open prog.stk.stk: No such file or directory (quorin adds .stk to ROOT_NAME: for prog.stk give "
+     "it prog)\n",
+     no_check, As::Us},
     {"a --stk FIFO with no writer", make_fifo, PLAIN, {"--stk", "f", "--bank", "20000", "prog.s0"}, 1,
      "ERROR: can't read f: a FIFO with no writer\n", no_check, As::Us},
     {"an export FIFO with no reader",
@@ -549,6 +566,24 @@ const FileCase FILE_CASES[] = {
      {"--svf", "mounted.svf", "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
          EXPECT_EQ(read_file(dir + "/source.svf"), reference_svf(dir));
+         EXPECT_EQ(read_file(dir + "/mounted.svf"), "under the mount\n");
+     },
+     As::RootMounting},
+    // From another file system, where the kernel shows no mount's root
+    // (statx missing, as before Linux 4.11): the folder's device tells it.
+    {"a file bind-mounted from another file system, no statx",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/mounted.svf", "under the mount\n");
+         fs::create_directory(dir + "/m");
+     },
+     "exec unshare -m sh -c 'mount -t tmpfs none m && printf old > m/source.svf && "
+     "mount --bind m/source.svf mounted.svf && ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 timeout 10 "
+     "strace -f -o /dev/null -e inject=statx:error=ENOSYS \"$@\"; status=$?; cp m/source.svf seen.svf; "
+     "exit $status' sh \"$@\"",
+     {"--svf", "mounted.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/seen.svf"), reference_svf(dir));
          EXPECT_EQ(read_file(dir + "/mounted.svf"), "under the mount\n");
      },
      As::RootMounting},

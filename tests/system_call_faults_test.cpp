@@ -367,6 +367,91 @@ TEST(SystemCallFaults, StandardOutputAndDevicesKeepTheirDescriptors)
     }
 }
 
+// The number, among a run's calls of `syscall` as `strace -e trace=SYSCALL`
+// shows them, of the first whose line holds `needle`: strace's `when=` for
+// that one call. 0 for none.
+int call_number(const std::string& trace, const std::string& syscall, const std::string& needle)
+{
+    std::istringstream lines(trace);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(syscall + "(", 0) != 0) continue;
+        ++count;
+        if (line.find(needle) != std::string::npos) return count;
+    }
+    return 0;
+}
+
+// One call of the system's failed where the run makes it, found by what its
+// line shows in a first run's trace: a file system without unnamed files
+// (O_TMPFILE refused), /proc not mounted (the unnamed file's name there not
+// found), an input that can no longer be opened once it was looked at. Each
+// run ends as the case says, writes what it says, and its trace shows no
+// descriptor misused and the standard ones left as they were.
+TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
+{
+    if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    Recorded reference(TWO_WORDS, "20000");
+    ASSERT_EQ(inspect(reference.dir.path, {"--svf", "o.svf", "prog.s0"}).status, 0);
+    const std::vector<std::string> quorin{QUORIN_BINARY, "prog", "20000"};
+    const std::vector<std::string> exports{QUORIN_INSPECT_BINARY, "--svf", "o.svf", "prog.s0"};
+    struct Case {
+        const char* title;
+        std::vector<std::string> args;
+        bool old;  // the output there before, its old text
+        const char* syscall;
+        const char* needle;
+        const char* fault;
+        int status;
+        const char* err;
+        const char* output;  // what the run leaves: "o.svf" or "prog.s0" as the reference has it
+    };
+    const Case cases[] = {
+        {"quorin without unnamed files", quorin, true, "openat", "O_TMPFILE", "error=EOPNOTSUPP", 0, "", "prog.s0"},
+        {"the exports without unnamed files", exports, true, "openat", "O_TMPFILE", "error=EOPNOTSUPP", 0, "",
+         "o.svf"},
+        {"new exports without unnamed files", exports, false, "openat", "O_TMPFILE", "error=EISDIR", 0, "", "o.svf"},
+        {"quorin without /proc", quorin, true, "newfstatat", "\"/proc/self/fd/", "error=ENOENT", 0, "", "prog.s0"},
+        {"the exports without /proc", exports, false, "newfstatat", "\"/proc/self/fd/", "error=ENOENT", 0, "",
+         "o.svf"},
+        // Looked at as a regular file, then not opened: read as any input is.
+        {"a stacked file that will not open as a file",
+         {QUORIN_INSPECT_BINARY, "--stk", "prog.stk", "--bank", "20000", "--svf", "o.svf", "prog.s0"}, false, "openat",
+         "\"prog.stk\"", "error=EACCES", 0, "", "o.svf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir;
+        TempDir trace;
+        write_file(dir.file("prog.stk"), TWO_WORDS);
+        write_file(dir.file("prog.s0"), read_file(reference.dir.file("prog.s0")));
+        if (c.old) write_file(dir.file(c.output), "old\n");
+        std::vector<std::string> argv{"env", asan_options, "strace", "-o", trace.file("probe"), "-e",
+                                      std::string("trace=") + c.syscall};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(run_program(dir.path, argv).status, 0);
+        const int when = call_number(read_file(trace.file("probe")), c.syscall, c.needle);
+        ASSERT_GT(when, 0) << "no such call";
+        // As before the probe, which wrote its output.
+        if (c.old) write_file(dir.file(c.output), "old\n");
+        else fs::remove(dir.file(c.output));
+        argv = {"env", asan_options, "strace", "-f", "-o", trace.file("calls"), "-e",
+                std::string("inject=") + c.syscall + ":" + c.fault + ":when=" + std::to_string(when)};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult run = run_program(dir.path, argv);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(read_file(dir.file(c.output)) == read_file(reference.dir.file(c.output)));
+        EXPECT_EQ(descriptor_fault(read_file(trace.file("calls"))), "");
+        for (const auto& entry : fs::directory_iterator(dir.path)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_NE(name.rfind(".quorin", 0), 0u) << name << " left behind";
+        }
+    }
+}
+
 // A device's flags that cannot be read: the export fails with the reason,
 // and the device is never written with flags made of a failed answer. The
 // call to fail is found in a first run's trace: the F_GETFL on the device.

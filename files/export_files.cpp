@@ -258,6 +258,15 @@ ExportFault replace_files(const ExportTarget* targets, const ExportText* texts, 
     return interrupted ? failure(ExportFault::CantWrite, EINTR) : fault;
 }
 
+// Where a text written to the regular file open as `fd` begins: at the
+// file's end where every write goes there (O_APPEND, as `>>` opens a file,
+// whose offset stays 0 until the first write) or its flags are unknown, so
+// that a cut back never takes what was there before; else at the offset.
+off_t text_start(int fd, const struct stat& info)
+{
+    return (fcntl(fd, F_GETFL) & O_APPEND) != 0 ? info.st_size : lseek(fd, 0, SEEK_CUR);
+}
+
 // Standard output, a device, FIFO or socket, written before anything is
 // replaced. A regular file there (standard output sent to one, or a file
 // reached through /proc, which is written from its start as it would be
@@ -272,7 +281,7 @@ ExportFault write_stream(const ExportTarget& target, const ExportText& text, con
         return write_all(slot.fd, text.bytes, text.size) ? ExportFault::None : failure(ExportFault::CantWrite, errno);
     sigset_t saved;
     hold_run_signals(saved);
-    const off_t start = target.kind == TargetKind::InPlace ? 0 : lseek(slot.fd, 0, SEEK_CUR);
+    const off_t start = target.kind == TargetKind::InPlace ? 0 : text_start(slot.fd, info);
     const bool written = (target.kind != TargetKind::InPlace || ftruncate(slot.fd, 0) == 0) &&
                          write_all(slot.fd, text.bytes, text.size);
     const int error = errno;

@@ -156,6 +156,22 @@ const FileCase FILE_CASES[] = {
     {"- is standard output", reference, "exec \"$@\" > so.txt", {"--svf", "-", "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), reference_svf(dir)); },
      As::Us},
+    // Standard output appended to a file that fills up part way (a file
+    // size limit, as a full disk): the file cut back to what it held, its
+    // earlier text kept, the system's reason given. The second case has
+    // room for one byte: the first write takes it, the next one fails.
+    {"- appended to a file that fills up", [](const std::string& dir) { write_file(dir + "/so.txt", "kept\n"); },
+     "trap '' XFSZ; exec prlimit --fsize=5000 timeout 10 \"$@\" >> so.txt", {"--svf", "-", "prog.s0"}, 1,
+     "ERROR: can't write standard output: File too large\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), "kept\n"); }, As::Us},
+    {"- appended to a file with room for one byte",
+     [](const std::string& dir) { write_file(dir + "/so.txt", std::string(4999, 'k')); },
+     "trap '' XFSZ; exec prlimit --fsize=5000 timeout 10 \"$@\" >> so.txt", {"--svf", "-", "prog.s0"}, 1,
+     "ERROR: can't write standard output: File too large\n",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(read_file(dir + "/so.txt") == std::string(4999, 'k'));
+     },
+     As::Us},
     {"--words and an export on standard output", nothing, PLAIN, {"--words", "--svf", "-", "prog.s0"}, 2,
      "quorin-inspect: --words and the export - both write standard output" + HINT, no_check, As::Us},
     {"two exports on standard output", nothing, PLAIN, {"--svf", "-", "--vcd", "-", "prog.s0"}, 2,

@@ -57,7 +57,8 @@ static_assert(MAX_OUTPUTS <= MAX_REPLACEMENTS, "a replacement for each output");
 ExportFault fault_of(int error) { return failure(ExportFault::CantWrite, error); }
 
 // A new export file's mode before the umask, as cp gives one; one that
-// replaces an old file takes the old file's mode after.
+// replaces an old file takes the old file's mode after its text is
+// written (REPLACING_MODE until then).
 constexpr mode_t NEW_FILE_MODE = 0666;
 
 // A step of the engine's that did not put the new file in place.
@@ -136,7 +137,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
         close(old_fd);
         return failure(ExportFault::CantWrite, 0);
     }
-    if (!rename_would_lose(file.folder_fd, target.last, old) && make_new_file(file, NEW_FILE_MODE)) {
+    if (!rename_would_lose(file.folder_fd, target.last, old) && make_new_file(file, REPLACING_MODE)) {
         const NewText written = write_new_text(file, text.bytes, text.size, old_fd, &old);
         if (written == NewText::Written) {
             slot.way = Way::Replace;

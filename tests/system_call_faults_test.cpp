@@ -540,7 +540,7 @@ TEST(SystemCallFaults, FilesFlushedBeforeTheirNamesAndFoldersAfter)
         std::vector<std::string> argv{"env", asan_options};
         if (c.named) argv.push_back(c.quorin ? "QUORIN_NAMED_TEMPORARIES=1" : "QUORIN_INSPECT_NAMED_TEMPORARIES=1");
         argv.insert(argv.end(), {"strace", "-f", "-y", "-o", dir.file(".trace"), "-e",
-                                 "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"});
+                                 "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat,openat"});
         if (c.quorin)
             argv.insert(argv.end(), {QUORIN_BINARY, "prog", "20000"});
         else
@@ -555,7 +555,7 @@ TEST(SystemCallFaults, FilesFlushedBeforeTheirNamesAndFoldersAfter)
         for (const std::string& output : outputs) {
             bool named = false;
             for (std::size_t i = 0; i < calls.size(); ++i)
-                if (calls[i].name != "fsync" && calls[i].destination == output) {
+                if (calls[i].name != "fsync" && calls[i].name != "openat" && calls[i].destination == output) {
                     named = true;
                     first_name = std::min(first_name, i);
                     last_name = std::max(last_name, i);
@@ -570,6 +570,20 @@ TEST(SystemCallFaults, FilesFlushedBeforeTheirNamesAndFoldersAfter)
         for (std::size_t i = last_name + 1; i < calls.size(); ++i)
             folder_flushed = folder_flushed || (calls[i].name == "fsync" && calls[i].fd_path == folder);
         EXPECT_TRUE(folder_flushed) << "the folder flushed after the last rename";
+        // Each new file made as the file it is to be, before the umask: one
+        // that replaces an old file its owner's alone until it takes the
+        // old file's mode, a new export as cp makes one.
+        const bool replacing = c.quorin || c.old;
+        std::istringstream lines(read_file(dir.file(".trace")));
+        std::size_t made = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("openat(") == std::string::npos ||
+                (line.find("O_TMPFILE") == std::string::npos && line.find("O_EXCL") == std::string::npos))
+                continue;
+            made += line.find("EEXIST") == std::string::npos;  // a hidden name taken: the next is tried
+            EXPECT_NE(line.find(replacing ? ", 0600)" : ", 0666)"), std::string::npos) << line;
+        }
+        EXPECT_EQ(made, outputs.size());
     }
 }
 

@@ -6,14 +6,16 @@
 // strace only.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -66,6 +68,8 @@ struct Program {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> inputs;   // name, bytes
     std::vector<std::pair<std::string, std::string>> outputs;  // name, the text a run writes
+    bool closes_on_failure;  // every descriptor closed when a run fails too (quorin's main leaves the input
+                             // open for the exit to close)
 };
 
 struct Output {
@@ -144,16 +148,44 @@ void expect_after(const std::string& dir, const std::vector<Output>& outputs, Be
 
 // What a trace of `strace -f` shows of a run's descriptors, on every path,
 // failing or not: no call answers EBADF (a descriptor used after it was
-// closed, never opened, or a -1 taken for one), and none of the standard
+// closed, never opened, or a -1 taken for one); none of the standard
 // descriptors is closed or replaced, as the caller's terminal, pipe or file
-// stays theirs. The first line that breaks it, "" for none.
-std::string descriptor_fault(const std::string& trace)
+// stays theirs; and every descriptor the run opens it closes again before
+// it ends, as the engine's files hold locks and names that others wait on.
+// The first line that breaks it, or the descriptors left open (looked for
+// only with `all_closed`); "" for none.
+std::string descriptor_fault(const std::string& trace, bool all_closed = true)
 {
-    static const std::regex standard_closed(R"((^|\s)(close\([012]\)|dup[23]?\(\d+, [012][,)]))");
     std::istringstream lines(trace);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("EBADF") != std::string::npos || std::regex_search(line, standard_closed)) return line;
-    return "";
+    std::vector<long> open;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("EBADF") != std::string::npos) return line;
+        // "PID  name(arguments) = result ..."
+        const std::size_t name_start = line.find_first_not_of("0123456789 ");
+        const std::size_t paren = line.find('(');
+        const std::size_t equals = line.rfind(" = ");
+        const std::size_t close_paren = equals == std::string::npos ? equals : line.rfind(')', equals);
+        if (name_start == std::string::npos || paren == std::string::npos || close_paren == std::string::npos ||
+            paren < name_start || close_paren < paren)
+            continue;
+        const std::string name = line.substr(name_start, paren - name_start);
+        const std::string arguments = line.substr(paren + 1, close_paren - paren - 1);
+        const long result = std::strtol(line.c_str() + equals + 3, nullptr, 10);
+        const bool opens = name == "openat" || name == "open" || name == "socket" || name == "dup" ||
+                           (name == "fcntl" && arguments.find("F_DUPFD") != std::string::npos);
+        const bool replaces = name == "dup2" || name == "dup3";
+        if ((opens || replaces) && result >= 0 && result <= 2) return line;
+        if ((opens || replaces) && result >= 0) open.push_back(result);
+        if (name == "close") {
+            const long fd = std::strtol(arguments.c_str(), nullptr, 10);
+            if (fd >= 0 && fd <= 2) return line;
+            if (result == 0) open.erase(std::remove(open.begin(), open.end(), fd), open.end());
+        }
+    }
+    std::string left;
+    if (all_closed)
+        for (long fd : open) left += " " + std::to_string(fd);
+    return left.empty() ? "" : "left open:" + left;
 }
 
 // Each case in a folder of its own: the program under strace with the
@@ -183,7 +215,7 @@ void run_cases(const Program& program, const std::vector<FaultCase>& cases)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         expect_after(dir.path, outputs, c.before, c.after);
-        EXPECT_EQ(descriptor_fault(read_file(trace.file("calls"))), "");
+        EXPECT_EQ(descriptor_fault(read_file(trace.file("calls")), run.status == 0 || program.closes_on_failure), "");
     }
 }
 
@@ -309,7 +341,8 @@ TEST(SystemCallFaults, Exports)
                     "QUORIN_INSPECT_NAMED_TEMPORARIES",
                     {"--svf", "o.svf", "--xsvf", "o.xsvf", "--vcd", "o.vcd", "prog.s0"},
                     {{"prog.s0", read_file(reference.dir.file("prog.s0"))}},
-                    {}};
+                    {},
+                    true};
     for (const char* name : {"o.svf", "o.xsvf", "o.vcd"})
         program.outputs.emplace_back(name, read_file(reference.dir.file(name)));
     run_cases(program, INSPECT_CASES);
@@ -323,7 +356,8 @@ TEST(SystemCallFaults, QuorinOutput)
                           "QUORIN_NAMED_TEMPORARIES",
                           {"prog", "20000"},
                           {{"prog.stk", TWO_WORDS}},
-                          {{"prog.s0", read_file(reference.dir.file("prog.s0"))}}};
+                          {{"prog.s0", read_file(reference.dir.file("prog.s0"))}},
+                          false};
     run_cases(program, QUORIN_CASES);
 }
 
@@ -336,18 +370,30 @@ TEST(SystemCallFaults, StandardOutputAndDevicesKeepTheirDescriptors)
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asan_options = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
     Recorded reference(TWO_WORDS, "20000");
+    enum class Socket { None, Listening, Refusing };  // s.sock: one that takes connections, one bound only
     struct Case {
         const char* title;
         std::vector<std::string> args;
+        Socket socket;
+        int status;
+        const char* err;
         const char* output;  // a file the run writes, "" for none
         bool svf_out;        // the SVF on standard output
     };
     const Case cases[] = {
         {"exports to standard output, a device and a file",
-         {QUORIN_INSPECT_BINARY, "--svf", "-", "--xsvf", "/dev/null", "--vcd", "o.vcd", "prog.s0"}, "o.vcd", true},
+         {QUORIN_INSPECT_BINARY, "--svf", "-", "--xsvf", "/dev/null", "--vcd", "o.vcd", "prog.s0"}, Socket::None, 0,
+         "", "o.vcd", true},
         {"exports to standard output named as /dev/stdout, and a file",
-         {QUORIN_INSPECT_BINARY, "--svf", "/dev/stdout", "--vcd", "o.vcd", "prog.s0"}, "o.vcd", true},
-        {"quorin's recording sent to a device by a link", {QUORIN_BINARY, "dev", "20000"}, "", false},
+         {QUORIN_INSPECT_BINARY, "--svf", "/dev/stdout", "--vcd", "o.vcd", "prog.s0"}, Socket::None, 0, "", "o.vcd",
+         true},
+        {"an export to a socket", {QUORIN_INSPECT_BINARY, "--svf", "s.sock", "--vcd", "o.vcd", "prog.s0"},
+         Socket::Listening, 0, "", "o.vcd", false},
+        {"an export to a socket that refuses it",
+         {QUORIN_INSPECT_BINARY, "--svf", "s.sock", "--vcd", "o.vcd", "prog.s0"},
+         Socket::Refusing, 1, "ERROR: can't write output file s.sock: Connection refused\n", "", false},
+        {"quorin's recording sent to a device by a link", {QUORIN_BINARY, "dev", "20000"}, Socket::None, 0, "", "",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -356,11 +402,34 @@ TEST(SystemCallFaults, StandardOutputAndDevicesKeepTheirDescriptors)
         write_file(dir.file("prog.s0"), read_file(reference.dir.file("prog.s0")));
         write_file(dir.file("dev.stk"), TWO_WORDS);
         ASSERT_EQ(symlink("/dev/null", dir.file("dev.s0").c_str()), 0);
+        int listener = -1;
+        if (c.socket != Socket::None) {
+            listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path = dir.file("s.sock");
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            if (c.socket == Socket::Listening) ASSERT_EQ(listen(listener, 1), 0);
+        }
         std::vector<std::string> argv{"env", asan_options, "strace", "-f", "-o", trace.file("calls")};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const RunResult run = run_program(dir.path, argv);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        if (c.socket == Socket::Listening) {
+            // What the run sent, from the connection it left queued.
+            const int connection = accept(listener, nullptr, nullptr);
+            ASSERT_GE(connection, 0);
+            std::string sent;
+            char buffer[4096];
+            for (ssize_t n; (n = read(connection, buffer, sizeof buffer)) > 0;)
+                sent.append(buffer, static_cast<std::size_t>(n));
+            close(connection);
+            EXPECT_EQ(sent.rfind("! prog.s0 ", 0), 0u);
+        }
+        if (listener != -1) close(listener);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
         if (*c.output != '\0') EXPECT_EQ(read_file(dir.file(c.output)).rfind("$version ", 0), 0u);
         EXPECT_EQ(run.out.rfind("! prog.s0 ", 0) == 0, c.svf_out);
         EXPECT_EQ(descriptor_fault(read_file(trace.file("calls"))), "");

@@ -172,6 +172,10 @@ const FileCase FILE_CASES[] = {
          EXPECT_TRUE(read_file(dir + "/so.txt") == std::string(4999, 'k'));
      },
      As::Us},
+    // A device is no file an export could overwrite: /dev/null as both
+    // the input and standard output is read as the empty recording it is.
+    {"- on the device that is the input", nothing, "exec timeout 10 \"$@\" > /dev/null", {"--svf", "-", "/dev/null"},
+     1, "ERROR: /dev/null:1: missing; expected 4096 S1 records and the S9 record\n", no_check, As::Us},
     {"--words and an export on standard output", nothing, PLAIN, {"--words", "--svf", "-", "prog.s0"}, 2,
      "quorin-inspect: --words and the export - both write standard output" + HINT, no_check, As::Us},
     {"two exports on standard output", nothing, PLAIN, {"--svf", "-", "--vcd", "-", "prog.s0"}, 2,

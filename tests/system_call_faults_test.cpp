@@ -60,6 +60,7 @@ struct FaultCase {
     int status;
     const char* err;
     After after;
+    bool emptied_flushed = false;  // the trace shows the last file emptied flushed after
 };
 
 struct Program {
@@ -188,6 +189,38 @@ std::string descriptor_fault(const std::string& trace, bool all_closed = true)
     return left.empty() ? "" : "left open:" + left;
 }
 
+// A run removes only the hidden names it holds: no unlinkat of one finds
+// it gone (a name removed twice may by then be another file's). The first
+// line that breaks it, "" for none.
+std::string hidden_name_fault(const std::string& trace)
+{
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("unlinkat(") != std::string::npos && line.find("\".quorin") != std::string::npos &&
+            line.find("ENOENT") != std::string::npos)
+            return line;
+    return "";
+}
+
+// Whether the last file the trace shows emptied (ftruncate to 0) is flushed
+// after, so that it is empty on the disk too.
+bool emptied_then_flushed(const std::string& trace)
+{
+    std::istringstream lines(trace);
+    std::string fd;
+    bool flushed = false;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t cut = line.find("ftruncate(");
+        if (cut != std::string::npos && line.find(", 0)") != std::string::npos) {
+            fd = line.substr(cut + 10, line.find(',', cut) - cut - 10);
+            flushed = false;
+        }
+        if (!fd.empty() && line.find("fsync(" + fd + ")") != std::string::npos && line.find("= 0") != std::string::npos)
+            flushed = true;
+    }
+    return flushed;
+}
+
 // Each case in a folder of its own: the program under strace with the
 // case's faults injected, then its status, its one line of error, the
 // outputs it leaves and what its trace shows of its descriptors.
@@ -215,7 +248,10 @@ void run_cases(const Program& program, const std::vector<FaultCase>& cases)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
         expect_after(dir.path, outputs, c.before, c.after);
-        EXPECT_EQ(descriptor_fault(read_file(trace.file("calls")), run.status == 0 || program.closes_on_failure), "");
+        const std::string calls = read_file(trace.file("calls"));
+        EXPECT_EQ(descriptor_fault(calls, run.status == 0 || program.closes_on_failure), "");
+        EXPECT_EQ(hidden_name_fault(calls), "");
+        if (c.emptied_flushed) EXPECT_TRUE(emptied_then_flushed(calls)) << "the emptied file flushed";
     }
 }
 
@@ -288,6 +324,11 @@ const std::vector<FaultCase> INSPECT_CASES = {
     {"a flush of the folder of new files that fails, no RENAME_NOREPLACE",
      {"renameat2:error=EINVAL", "fsync:error=EIO:when=4"}, false, Before::None, 1, IO_ERROR_SVF, After::Old},
     {"a chmod that changes no mode: in place", {"fchmod:retval=0"}, false, Before::Files, 0, "", After::InPlace},
+    // The new files dropped, their hidden names with them, before a fault
+    // undoes the run.
+    {"a chmod that changes no mode, then no room, by hidden temporaries",
+     {"fchmod:retval=0", "fallocate:error=ENOSPC"}, true, Before::Files, 1,
+     "ERROR: can't write output file o.svf: No space left on device\n", After::Old},
     // A new name by a link where no rename refuses to replace: the hidden
     // name removed after.
     {"no RENAME_NOREPLACE (EINVAL): a link, the hidden name gone", {"renameat2:error=EINVAL"}, true, Before::None,
@@ -316,9 +357,9 @@ const std::vector<FaultCase> QUORIN_CASES = {
     // The recording flushed, renamed, then its folder flushed: after a failed
     // flush of the folder the new file under the name is emptied.
     {"a flush of the folder that fails", {"fsync:error=EIO:when=2"}, false, Before::Files, 1,
-     "ERROR: can't write output file prog.s0\n", After::NewEmpty},
+     "ERROR: can't write output file prog.s0\n", After::NewEmpty, true},
     {"a flush of the folder that fails, by a hidden temporary", {"fsync:error=EIO:when=2"}, true, Before::Files, 1,
-     "ERROR: can't write output file prog.s0\n", After::NewEmpty},
+     "ERROR: can't write output file prog.s0\n", After::NewEmpty, true},
     {"a rename that fails: in place", {"renameat:error=EIO"}, false, Before::Files, 0, "", After::InPlace},
     {"no name for the unnamed file: in place", {"linkat:error=EPERM"}, false, Before::Files, 0, "", After::InPlace},
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
@@ -475,7 +516,8 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         const char* fault;
         int status;
         const char* err;
-        const char* output;  // what the run leaves: "o.svf" or "prog.s0" as the reference has it
+        const char* output;  // what the run leaves: "o.svf" or "prog.s0" as the reference has it; nullptr:
+                             // no o.svf
     };
     const Case cases[] = {
         {"quorin without unnamed files", quorin, true, "openat", "O_TMPFILE", "error=EOPNOTSUPP", 0, "", "prog.s0"},
@@ -485,6 +527,10 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         {"quorin without /proc", quorin, true, "newfstatat", "\"/proc/self/fd/", "error=ENOENT", 0, "", "prog.s0"},
         {"the exports without /proc", exports, false, "newfstatat", "\"/proc/self/fd/", "error=ENOENT", 0, "",
          "o.svf"},
+        // The input's flags that cannot be set back to blocking reads: a
+        // read failure with its reason, nothing written.
+        {"an input whose flags cannot be set", exports, false, "fcntl", "F_SETFL", "error=EIO", 1,
+         "ERROR: can't read prog.s0: Input/output error\n", nullptr},
         // Looked at as a regular file, then not opened: read as any input is.
         {"a stacked file that will not open as a file",
          {QUORIN_INSPECT_BINARY, "--stk", "prog.stk", "--bank", "20000", "--svf", "o.svf", "prog.s0"}, false, "openat",
@@ -497,6 +543,7 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         write_file(dir.file("prog.stk"), TWO_WORDS);
         write_file(dir.file("prog.s0"), read_file(reference.dir.file("prog.s0")));
         if (c.old) write_file(dir.file(c.output), "old\n");
+        const std::string output = c.output != nullptr ? c.output : "o.svf";
         std::vector<std::string> argv{"env", asan_options, "strace", "-o", trace.file("probe"), "-e",
                                       std::string("trace=") + c.syscall};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -504,15 +551,16 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         const int when = call_number(read_file(trace.file("probe")), c.syscall, c.needle);
         ASSERT_GT(when, 0) << "no such call";
         // As before the probe, which wrote its output.
-        if (c.old) write_file(dir.file(c.output), "old\n");
-        else fs::remove(dir.file(c.output));
+        if (c.old) write_file(dir.file(output), "old\n");
+        else fs::remove(dir.file(output));
         argv = {"env", asan_options, "strace", "-f", "-o", trace.file("calls"), "-e",
                 std::string("inject=") + c.syscall + ":" + c.fault + ":when=" + std::to_string(when)};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const RunResult run = run_program(dir.path, argv);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.err);
-        EXPECT_TRUE(read_file(dir.file(c.output)) == read_file(reference.dir.file(c.output)));
+        if (c.output != nullptr) EXPECT_TRUE(read_file(dir.file(output)) == read_file(reference.dir.file(output)));
+        else EXPECT_FALSE(fs::exists(dir.file(output)));
         EXPECT_EQ(descriptor_fault(read_file(trace.file("calls"))), "");
         for (const auto& entry : fs::directory_iterator(dir.path)) {
             const std::string name = entry.path().filename().string();

@@ -176,6 +176,30 @@ const FileCase FILE_CASES[] = {
     // the input and standard output is read as the empty recording it is.
     {"- on the device that is the input", nothing, "exec timeout 10 \"$@\" > /dev/null", {"--svf", "-", "/dev/null"},
      1, "ERROR: /dev/null:1: missing; expected 4096 S1 records and the S9 record\n", no_check, As::Us},
+    // Written in place (a second link), under a file size limit: a text
+    // that just fits is written; one byte more is refused before the old
+    // text is touched, as the write past the limit would fail part way.
+    {"a linked file that just fits a file size limit",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/old.svf", "old\n");
+         fs::create_hard_link(dir + "/old.svf", dir + "/old.link");
+     },
+     "trap '' XFSZ; exec prlimit --fsize=$(wc -c < reference.svf) timeout 10 \"$@\"", {"--svf", "old.svf", "prog.s0"},
+     0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/old.link"), reference_svf(dir));
+     },
+     As::Us},
+    {"a linked file one byte over a file size limit",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/old.svf", "old\n");
+         fs::create_hard_link(dir + "/old.svf", dir + "/old.link");
+     },
+     "trap '' XFSZ; exec prlimit --fsize=$(($(wc -c < reference.svf) - 1)) timeout 10 \"$@\"",
+     {"--svf", "old.svf", "prog.s0"}, 1, "ERROR: can't write output file old.svf: File too large\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/old.link"), "old\n"); }, As::Us},
     {"--words and an export on standard output", nothing, PLAIN, {"--words", "--svf", "-", "prog.s0"}, 2,
      "quorin-inspect: --words and the export - both write standard output" + HINT, no_check, As::Us},
     {"two exports on standard output", nothing, PLAIN, {"--svf", "-", "--vcd", "-", "prog.s0"}, 2,

@@ -256,6 +256,8 @@ void run_cases(const Program& program, const std::vector<FaultCase>& cases)
 }
 
 const char* const IO_ERROR_SVF = "ERROR: can't write output file o.svf: Input/output error\n";
+const char* const COPY_ON_WRITE_SVF = "ERROR: can't write output file o.svf: it must be written in place, and on a "
+                                      "copy-on-write file system a full disk could leave it part written\n";
 
 // The exports' ways around a system that lacks a call or a flag, and the
 // faults that end a run with every file as it was. Where the exchange of
@@ -315,6 +317,24 @@ const std::vector<FaultCase> INSPECT_CASES = {
      "", After::InPlace},
     {"in place, no room (ENOSPC)", {"fallocate:error=ENOSPC"}, false, Before::Linked, 1,
      "ERROR: can't write output file o.svf: No space left on device\n", After::Old},
+    // Whether an overwrite in place takes new blocks: a file system that
+    // maps no extents shares none; one that cannot be asked, or whose map
+    // fails, may, and the export is refused.
+    {"in place, no extent map (EOPNOTSUPP)", {"ioctl:error=EOPNOTSUPP"}, false, Before::Linked, 0, "",
+     After::InPlace},
+    {"in place, no extent map (ENOTTY)", {"ioctl:error=ENOTTY"}, false, Before::Linked, 0, "", After::InPlace},
+    {"in place, an extent map that fails (EIO)", {"ioctl:error=EIO"}, false, Before::Linked, 1, COPY_ON_WRITE_SVF,
+     After::Old},
+    {"in place, a file system that cannot be asked", {"fstatfs:error=EIO"}, false, Before::Linked, 1,
+     COPY_ON_WRITE_SVF, After::Old},
+    // A folder's flush that the file system does not take (a read-only
+    // one, one whose folders take no fsync) has nothing to keep.
+    {"a folder that takes no flush (EINVAL)", {"fsync:error=EINVAL:when=4"}, false, Before::Files, 0, "",
+     After::Replaced},
+    {"a folder on a read-only file system (EROFS)", {"fsync:error=EROFS:when=4"}, false, Before::Files, 0, "",
+     After::Replaced},
+    {"a folder that takes no flush (EOPNOTSUPP)", {"fsync:error=EOPNOTSUPP:when=4"}, false, Before::None, 0, "",
+     After::Replaced},
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "",
      After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "",
@@ -362,6 +382,10 @@ const std::vector<FaultCase> QUORIN_CASES = {
      "ERROR: can't write output file prog.s0\n", After::NewEmpty, true},
     {"a rename that fails: in place", {"renameat:error=EIO"}, false, Before::Files, 0, "", After::InPlace},
     {"no name for the unnamed file: in place", {"linkat:error=EPERM"}, false, Before::Files, 0, "", After::InPlace},
+    {"a folder that takes no flush (EINVAL)", {"fsync:error=EINVAL:when=2"}, false, Before::Files, 0, "",
+     After::Replaced},
+    {"a folder on a read-only file system (EROFS)", {"fsync:error=EROFS:when=2"}, true, Before::Files, 0, "",
+     After::Replaced},
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "", After::InPlace},
     {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
@@ -687,6 +711,10 @@ TEST(SystemCallFaults, FilesFlushedBeforeTheirNamesAndFoldersAfter)
         for (std::size_t i = last_name + 1; i < calls.size(); ++i)
             folder_flushed = folder_flushed || (calls[i].name == "fsync" && calls[i].fd_path == folder);
         EXPECT_TRUE(folder_flushed) << "the folder flushed after the last rename";
+        // Once, however many of its files were renamed.
+        std::size_t folder_flushes = 0;
+        for (const Call& call : calls) folder_flushes += call.name == "fsync" && call.fd_path == folder;
+        EXPECT_EQ(folder_flushes, 1u);
         // Each new file made as the file it is to be, before the umask: one
         // that replaces an old file its owner's alone until it takes the
         // old file's mode, a new export as cp makes one.

@@ -164,6 +164,21 @@ const FileCase FILE_CASES[] = {
      "trap '' XFSZ; exec prlimit --fsize=5000 timeout 10 \"$@\" >> so.txt", {"--svf", "-", "prog.s0"}, 1,
      "ERROR: can't write standard output: File too large\n",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), "kept\n"); }, As::Us},
+    // Written from its start: cut back to nothing, and the offset put back
+    // there for whatever the shell writes next.
+    {"- on a file that fills up, the shell writing after", nothing,
+     "trap '' XFSZ; { prlimit --fsize=5000 timeout 10 \"$@\"; status=$?; echo after; exit $status; } > so.txt",
+     {"--svf", "-", "prog.s0"}, 1, "ERROR: can't write standard output: File too large\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), "after\n"); }, As::Us},
+    // A longer file reached through /proc: opened again, and written whole
+    // from its start, as a file opened for writing is.
+    {"/dev/fd/3 on a longer file", [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/so.txt", std::string(20000, 'j'));
+     },
+     "exec timeout 10 \"$@\" 3<> so.txt", {"--svf", "/dev/fd/3", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) { EXPECT_TRUE(read_file(dir + "/so.txt") == reference_svf(dir)); },
+     As::Us},
     {"- appended to a file with room for one byte",
      [](const std::string& dir) { write_file(dir + "/so.txt", std::string(4999, 'k')); },
      "trap '' XFSZ; exec prlimit --fsize=5000 timeout 10 \"$@\" >> so.txt", {"--svf", "-", "prog.s0"}, 1,

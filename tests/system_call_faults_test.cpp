@@ -368,6 +368,8 @@ const std::vector<FaultCase> QUORIN_CASES = {
     {"no fault: the old file replaced", {}, false, Before::Files, 0, "", After::Replaced},
     {"no fault: the old file replaced by a hidden temporary", {}, true, Before::Files, 0, "", After::Replaced},
     {"no fault: a linked file written in place", {}, false, Before::Linked, 0, "", After::InPlace},
+    {"an output that cannot be emptied", {"ftruncate:error=EIO:when=1"}, false, Before::Files, 1,
+     "ERROR: Can't open output file prog.s0\n", After::Old},
     {"a flush that fails", {"fsync:error=EIO"}, false, Before::Files, 1, "ERROR: can't write output file prog.s0\n",
      After::Emptied},
     {"a flush of a named file that fails", {"fsync:error=EIO"}, true, Before::Files, 1,

@@ -149,7 +149,8 @@ void expect_after(const std::string& dir, const std::vector<Output>& outputs, Be
 
 // What a trace of `strace -f` shows of a run's descriptors, on every path,
 // failing or not: no call answers EBADF (a descriptor used after it was
-// closed, never opened, or a -1 taken for one); none of the standard
+// closed, never opened, or a -1 taken for one), but where a test makes it;
+// none of the standard
 // descriptors is closed or replaced, as the caller's terminal, pipe or file
 // stays theirs; and every descriptor the run opens it closes again before
 // it ends, as the engine's files hold locks and names that others wait on.
@@ -160,7 +161,7 @@ std::string descriptor_fault(const std::string& trace, bool all_closed = true)
     std::istringstream lines(trace);
     std::vector<long> open;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("EBADF") != std::string::npos) return line;
+        if (line.find("EBADF") != std::string::npos && line.find("(INJECTED)") == std::string::npos) return line;
         // "PID  name(arguments) = result ..."
         const std::size_t name_start = line.find_first_not_of("0123456789 ");
         const std::size_t paren = line.find('(');
@@ -544,6 +545,7 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         const char* err;
         const char* output;  // what the run leaves: "o.svf" or "prog.s0" as the reference has it; nullptr:
                              // no o.svf
+        const char* then = nullptr;  // a call the trace shows after the failed one
     };
     const Case cases[] = {
         {"quorin without unnamed files", quorin, true, "openat", "O_TMPFILE", "error=EOPNOTSUPP", 0, "", "prog.s0"},
@@ -557,6 +559,15 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         // read failure with its reason, nothing written.
         {"an input whose flags cannot be set", exports, false, "fcntl", "F_SETFL", "error=EIO", 1,
          "ERROR: can't read prog.s0: Input/output error\n", nullptr},
+        // A read of the input interrupted is made again; one that fails is
+        // a read failure with its reason.
+        {"an interrupted read of the recording", exports, false, "read", "/prog.s0>", "error=EINTR", 0, "", "o.svf"},
+        {"a read of the recording that fails", exports, false, "read", "/prog.s0>", "error=EIO", 1,
+         "ERROR: can't read prog.s0: Input/output error\n", nullptr},
+        // A shared lock refused for a file open for writing only (EBADF, as
+        // NFS answers): an exclusive one held instead.
+        {"a shared lock on the new file refused (EBADF)", exports, true, "flock", "", "error=EBADF", 0, "", "o.svf",
+         "LOCK_EX|LOCK_NB"},
         // Looked at as a regular file, then not opened: read as any input is.
         {"a stacked file that will not open as a file",
          {QUORIN_INSPECT_BINARY, "--stk", "prog.stk", "--bank", "20000", "--svf", "o.svf", "prog.s0"}, false, "openat",
@@ -570,7 +581,7 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         write_file(dir.file("prog.s0"), read_file(reference.dir.file("prog.s0")));
         if (c.old) write_file(dir.file(c.output), "old\n");
         const std::string output = c.output != nullptr ? c.output : "o.svf";
-        std::vector<std::string> argv{"env", asan_options, "strace", "-o", trace.file("probe"), "-e",
+        std::vector<std::string> argv{"env", asan_options, "strace", "-y", "-o", trace.file("probe"), "-e",
                                       std::string("trace=") + c.syscall};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ASSERT_EQ(run_program(dir.path, argv).status, 0);
@@ -587,6 +598,12 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         EXPECT_EQ(run.err, c.err);
         if (c.output != nullptr) EXPECT_TRUE(read_file(dir.file(output)) == read_file(reference.dir.file(output)));
         else EXPECT_FALSE(fs::exists(dir.file(output)));
+        if (c.then != nullptr) {
+            const std::string calls = read_file(trace.file("calls"));
+            const std::size_t failed = calls.find("(INJECTED)");
+            EXPECT_NE(failed, std::string::npos);
+            EXPECT_NE(calls.find(c.then, failed), std::string::npos) << c.then << " after the failed call";
+        }
         EXPECT_EQ(descriptor_fault(read_file(trace.file("calls"))), "");
         for (const auto& entry : fs::directory_iterator(dir.path)) {
             const std::string name = entry.path().filename().string();

@@ -675,6 +675,24 @@ const FileCase FILE_CASES[] = {
          fs::remove(taken);
      },
      As::Us},
+    // Every hidden name the run may take taken (by folders, which no run
+    // removes; the run's process ID is the shell's): no new file, and the
+    // reason the system gave for the last.
+    {"every hidden name taken", reference,
+     "i=0; while [ $i -lt 100 ]; do mkdir .quorin-inspect.$$.$i; i=$((i + 1)); done; "
+     "QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec \"$@\"",
+     {"--svf", "new.svf", "prog.s0"}, 1, "ERROR: can't write output file new.svf: File exists\n",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_FALSE(file_exists(dir + "/new.svf"));
+         std::size_t taken = 0;
+         for (const auto& entry : fs::directory_iterator(dir))
+             if (entry.path().filename().string().rfind(".quorin-inspect.", 0) == 0) {
+                 fs::remove(entry.path());
+                 ++taken;
+             }
+         EXPECT_EQ(taken, 100u);
+     },
+     As::Us},
     {"all or nothing", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); }, PLAIN,
      {"--svf", "keep.svf", "--vcd", "nodir/x.vcd", "prog.s0"}, 1,
      "ERROR: can't write output file nodir/x.vcd: No such file or directory\n",

@@ -537,7 +537,7 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
     struct Case {
         const char* title;
         std::vector<std::string> args;
-        bool old;  // the output there before, its old text
+        bool old;  // the output there before, its old text (with `linked`, a second link: written in place)
         const char* syscall;
         const char* needle;
         const char* fault;
@@ -546,6 +546,7 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         const char* output;  // what the run leaves: "o.svf" or "prog.s0" as the reference has it; nullptr:
                              // no o.svf
         const char* then = nullptr;  // a call the trace shows after the failed one
+        bool linked = false;
     };
     const Case cases[] = {
         {"quorin without unnamed files", quorin, true, "openat", "O_TMPFILE", "error=EOPNOTSUPP", 0, "", "prog.s0"},
@@ -568,6 +569,10 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         // NFS answers): an exclusive one held instead.
         {"a shared lock on the new file refused (EBADF)", exports, true, "flock", "", "error=EBADF", 0, "", "o.svf",
          "LOCK_EX|LOCK_NB"},
+        // Written in place: a flush that fails there fails the run, the
+        // new text in the file.
+        {"in place, a flush that fails", exports, true, "fsync", "/o.svf>", "error=EIO", 1, IO_ERROR_SVF, "o.svf",
+         nullptr, true},
         // Looked at as a regular file, then not opened: read as any input is.
         {"a stacked file that will not open as a file",
          {QUORIN_INSPECT_BINARY, "--stk", "prog.stk", "--bank", "20000", "--svf", "o.svf", "prog.s0"}, false, "openat",
@@ -580,6 +585,7 @@ TEST(SystemCallFaults, OneCallFailedWhereTheRunMakesIt)
         write_file(dir.file("prog.stk"), TWO_WORDS);
         write_file(dir.file("prog.s0"), read_file(reference.dir.file("prog.s0")));
         if (c.old) write_file(dir.file(c.output), "old\n");
+        if (c.linked) ASSERT_EQ(link(dir.file(c.output).c_str(), dir.file("link").c_str()), 0);
         const std::string output = c.output != nullptr ? c.output : "o.svf";
         std::vector<std::string> argv{"env", asan_options, "strace", "-y", "-o", trace.file("probe"), "-e",
                                       std::string("trace=") + c.syscall};

@@ -21,8 +21,9 @@
 namespace {
 
 // The system's reason for the fault write_exports returns (an errno value),
-// 0 where there is none: set where the fault is found, before anything
-// else can change errno.
+// 0 where there is none or the fault's own words say why (TemporaryTaken,
+// CopyOnWrite): set where the fault is found, before anything else can
+// change errno.
 int fault_error = 0;
 
 // A fault with its reason.
@@ -51,21 +52,19 @@ struct Slot {
 Slot slots[MAX_OUTPUTS];
 static_assert(MAX_OUTPUTS <= MAX_REPLACEMENTS, "a replacement for each output");
 
-ExportFault fault_of(int error)
-{
-    return failure(error == EACCES || error == EPERM || error == EROFS ? ExportFault::PermissionDenied
-                                                                        : ExportFault::CantWrite,
-                   error);
-}
+// A fault the system gave a reason for: that reason says it all, a refusal
+// ("Permission denied", "Read-only file system") as much as any other.
+ExportFault fault_of(int error) { return failure(ExportFault::CantWrite, error); }
 
 // A new export file's mode before the umask, as cp gives one; one that
-// replaces an old file takes the old file's mode after.
+// replaces an old file takes the old file's mode after its text is
+// written (REPLACING_MODE until then).
 constexpr mode_t NEW_FILE_MODE = 0666;
 
 // A step of the engine's that did not put the new file in place.
 ExportFault fault_of(Placed placed)
 {
-    return placed == Placed::Taken ? failure(ExportFault::TemporaryTaken, 0) : fault_of(errno);
+    return placed == Placed::Taken ? ExportFault::TemporaryTaken : fault_of(errno);
 }
 
 int open_socket(const char* name)
@@ -138,7 +137,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
         close(old_fd);
         return failure(ExportFault::CantWrite, 0);
     }
-    if (!rename_would_lose(file.folder_fd, target.last, old) && make_new_file(file, NEW_FILE_MODE)) {
+    if (!rename_would_lose(file.folder_fd, target.last, old) && make_new_file(file, REPLACING_MODE)) {
         const NewText written = write_new_text(file, text.bytes, text.size, old_fd, &old);
         if (written == NewText::Written) {
             slot.way = Way::Replace;
@@ -155,7 +154,7 @@ ExportFault prepare_file(const ExportTarget& target, const ExportText& text, Slo
     }
     slot.way = Way::Overwrite;
     slot.fd = old_fd;
-    if (overwrite_needs_new_blocks(old_fd)) return failure(ExportFault::CopyOnWrite, 0);
+    if (overwrite_needs_new_blocks(old_fd)) return ExportFault::CopyOnWrite;
     return reserve_room(old_fd, text.size) ? ExportFault::None : failure(ExportFault::CantWrite, errno);
 }
 
@@ -260,6 +259,15 @@ ExportFault replace_files(const ExportTarget* targets, const ExportText* texts, 
     return interrupted ? failure(ExportFault::CantWrite, EINTR) : fault;
 }
 
+// Where a text written to the regular file open as `fd` begins: at the
+// file's end where every write goes there (O_APPEND, as `>>` opens a file,
+// whose offset stays 0 until the first write) or its flags are unknown, so
+// that a cut back never takes what was there before; else at the offset.
+off_t text_start(int fd, const struct stat& info)
+{
+    return (fcntl(fd, F_GETFL) & O_APPEND) != 0 ? info.st_size : lseek(fd, 0, SEEK_CUR);
+}
+
 // Standard output, a device, FIFO or socket, written before anything is
 // replaced. A regular file there (standard output sent to one, or a file
 // reached through /proc, which is written from its start as it would be
@@ -274,7 +282,7 @@ ExportFault write_stream(const ExportTarget& target, const ExportText& text, con
         return write_all(slot.fd, text.bytes, text.size) ? ExportFault::None : failure(ExportFault::CantWrite, errno);
     sigset_t saved;
     hold_run_signals(saved);
-    const off_t start = target.kind == TargetKind::InPlace ? 0 : lseek(slot.fd, 0, SEEK_CUR);
+    const off_t start = target.kind == TargetKind::InPlace ? 0 : text_start(slot.fd, info);
     const bool written = (target.kind != TargetKind::InPlace || ftruncate(slot.fd, 0) == 0) &&
                          write_all(slot.fd, text.bytes, text.size);
     const int error = errno;
@@ -316,9 +324,8 @@ ExportFault write_exports(const ExportTarget* targets, const ExportText* texts, 
     if (fault == ExportFault::None) fault = replace_files(targets, texts, count, failed);
     else remove_temporaries();
     for (int i = 0; i < count; ++i) {
-        // The run's own descriptors only: the standard ones stay open, and
-        // every one it opens comes after them.
-        if (slots[i].fd > STDERR_FILENO) close(slots[i].fd);
+        // The run's own descriptors only: standard output stays open.
+        if (slots[i].fd != -1 && slots[i].fd != STDOUT_FILENO) close(slots[i].fd);
         end_replacement(*slots[i].file);
         if (slots[i].file->folder_fd != -1) close(slots[i].file->folder_fd);
     }

@@ -12,9 +12,9 @@
 
 bool same_file_to_be(const ExportTarget& a, const ExportTarget& b)
 {
-    if (a.kind != TargetKind::Replace || b.kind != TargetKind::Replace || a.last == nullptr || b.last == nullptr)
-        return false;
-    return same_file(a.folder, b.folder) && std::strcmp(a.last, b.last) == 0;
+    // A target without a last name has no folder either, which is no file.
+    return a.kind == TargetKind::Replace && b.kind == TargetKind::Replace && same_file(a.folder, b.folder) &&
+           std::strcmp(a.last, b.last) == 0;
 }
 
 namespace {

@@ -73,7 +73,7 @@ Put replace_in(Replacement& replacement, const char* last, int fd, const char* t
     if (fstatat(replacement.folder_fd, last, &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode) ||
         there.st_dev != old.st_dev)
         return Put::InPlace;
-    if (!make_new_file(replacement, 0600)) return Put::InPlace;
+    if (!make_new_file(replacement, REPLACING_MODE)) return Put::InPlace;
     Put put = Put::InPlace;
     switch (write_new_text(replacement, text, size, fd, &old)) {
     case NewText::Written: put = put_in_place(replacement, last); break;

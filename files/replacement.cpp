@@ -212,7 +212,7 @@ bool make_new_file(Replacement& replacement, mode_t mode)
 void drop_new_file(Replacement& replacement)
 {
     const int error = errno;
-    if (replacement.fd != -1) close(replacement.fd);
+    close(replacement.fd);
     replacement.fd = -1;
     sigset_t saved;
     hold_run_signals(saved);

@@ -135,11 +135,18 @@ void clear_dead_runs(int folder_fd);
 // (writing a file needs no right to make one).
 bool rename_would_lose(int folder_fd, const char* last, const struct stat& old);
 
+// A new file's mode before the umask where it is to replace an old one:
+// its owner's alone while its text is written, so that a hidden name never
+// shows another user the new text of a file they may not read, until it
+// takes the old file's mode.
+constexpr mode_t REPLACING_MODE = 0600;
+
 // A new file of its own in the folder (`mode` before the umask), held as
 // live: unnamed where it can be, else under a hidden name. False with errno.
 bool make_new_file(Replacement& replacement, mode_t mode);
 
-// Closes the new file and removes its hidden name, if it has one.
+// Closes the new file that make_new_file made and removes its hidden name,
+// if it has one.
 void drop_new_file(Replacement& replacement);
 
 // `size` bytes of `text` into the new file, flushed. With `old` (the old

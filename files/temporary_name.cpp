@@ -7,21 +7,20 @@ namespace {
 
 constexpr long LARGEST_PID = 2147483647;
 
-// The value of the decimal number at `text`, which ends at `end` (the first
-// byte that is not a digit); -1 for no digits, a leading zero or a value
-// above `largest`.
-long number_at(const char* text, const char*& end, long largest)
+// Whether `text` begins with a decimal number of at most `largest` without
+// a leading zero: its value in `value`, `end` at the first byte that is not
+// a digit.
+bool number_at(const char* text, const char*& end, long largest, long& value)
 {
     end = text;
-    long value = 0;
+    value = 0;
     while (*end >= '0' && *end <= '9') {
-        if (value > (largest - (*end - '0')) / 10) return -1;
+        if (value > (largest - (*end - '0')) / 10) return false;
         value = value * 10 + (*end - '0');
         ++end;
     }
     const std::size_t digits = static_cast<std::size_t>(end - text);
-    if (digits == 0 || (digits > 1 && text[0] == '0')) return -1;
-    return value;
+    return digits != 0 && (digits == 1 || text[0] != '0');
 }
 
 } // namespace
@@ -36,9 +35,10 @@ long temporary_name_pid(const char* name, const char* prefix)
     const std::size_t length = std::strlen(prefix);
     if (std::strncmp(name, prefix, length) != 0) return 0;
     const char* end = nullptr;
-    const long pid = number_at(name + length, end, LARGEST_PID);
-    if (pid <= 0 || *end != '.') return 0;
+    long pid = 0;
+    if (!number_at(name + length, end, LARGEST_PID, pid) || pid == 0 || *end != '.') return 0;
     const char* attempt_end = nullptr;
-    if (number_at(end + 1, attempt_end, LARGEST_PID) < 0 || *attempt_end != '\0') return 0;
+    long attempt = 0;
+    if (!number_at(end + 1, attempt_end, LARGEST_PID, attempt) || *attempt_end != '\0') return 0;
     return pid;
 }

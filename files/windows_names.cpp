@@ -43,10 +43,12 @@ WindowsDevice device_called(const char* name, std::size_t size)
 WindowsDevice windows_device(const char* path)
 {
     const std::size_t length = std::strlen(path);
-    if (length >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    // Each byte looked at is within the path or its terminator, which is
+    // no separator, dot or question mark: a shorter path fails the test.
+    if (is_separator(path[0]) && is_separator(path[1])) {
         // \\.\COM1 and \\?\COM1 open the port itself; anything longer in
         // those forms, and any share's path, is a file's.
-        const bool local = length >= 4 && (path[2] == '.' || path[2] == '?') && is_separator(path[3]);
+        const bool local = (path[2] == '.' || path[2] == '?') && is_separator(path[3]);
         if (!local) return WindowsDevice::None;
         for (std::size_t i = 4; i < length; ++i)
             if (is_separator(path[i])) return WindowsDevice::None;

@@ -156,6 +156,65 @@ const FileCase FILE_CASES[] = {
     {"- is standard output", reference, "exec \"$@\" > so.txt", {"--svf", "-", "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), reference_svf(dir)); },
      As::Us},
+    // Standard output appended to a file that fills up part way (a file
+    // size limit, as a full disk): the file cut back to what it held, its
+    // earlier text kept, the system's reason given. The second case has
+    // room for one byte: the first write takes it, the next one fails.
+    {"- appended to a file that fills up", [](const std::string& dir) { write_file(dir + "/so.txt", "kept\n"); },
+     "trap '' XFSZ; exec prlimit --fsize=5000 timeout 10 \"$@\" >> so.txt", {"--svf", "-", "prog.s0"}, 1,
+     "ERROR: can't write standard output: File too large\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), "kept\n"); }, As::Us},
+    // Written from its start: cut back to nothing, and the offset put back
+    // there for whatever the shell writes next.
+    {"- on a file that fills up, the shell writing after", nothing,
+     "trap '' XFSZ; { prlimit --fsize=5000 timeout 10 \"$@\"; status=$?; echo after; exit $status; } > so.txt",
+     {"--svf", "-", "prog.s0"}, 1, "ERROR: can't write standard output: File too large\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/so.txt"), "after\n"); }, As::Us},
+    // A longer file reached through /proc: opened again, and written whole
+    // from its start, as a file opened for writing is.
+    {"/dev/fd/3 on a longer file", [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/so.txt", std::string(20000, 'j'));
+     },
+     "exec timeout 10 \"$@\" 3<> so.txt", {"--svf", "/dev/fd/3", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) { EXPECT_TRUE(read_file(dir + "/so.txt") == reference_svf(dir)); },
+     As::Us},
+    {"- appended to a file with room for one byte",
+     [](const std::string& dir) { write_file(dir + "/so.txt", std::string(4999, 'k')); },
+     "trap '' XFSZ; exec prlimit --fsize=5000 timeout 10 \"$@\" >> so.txt", {"--svf", "-", "prog.s0"}, 1,
+     "ERROR: can't write standard output: File too large\n",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_TRUE(read_file(dir + "/so.txt") == std::string(4999, 'k'));
+     },
+     As::Us},
+    // A device is no file an export could overwrite: /dev/null as both
+    // the input and standard output is read as the empty recording it is.
+    {"- on the device that is the input", nothing, "exec timeout 10 \"$@\" > /dev/null", {"--svf", "-", "/dev/null"},
+     1, "ERROR: /dev/null:1: missing; expected 4096 S1 records and the S9 record\n", no_check, As::Us},
+    // Written in place (a second link), under a file size limit: a text
+    // that just fits is written; one byte more is refused before the old
+    // text is touched, as the write past the limit would fail part way.
+    {"a linked file that just fits a file size limit",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/old.svf", "old\n");
+         fs::create_hard_link(dir + "/old.svf", dir + "/old.link");
+     },
+     "trap '' XFSZ; exec prlimit --fsize=$(wc -c < reference.svf) timeout 10 \"$@\"", {"--svf", "old.svf", "prog.s0"},
+     0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/old.link"), reference_svf(dir));
+     },
+     As::Us},
+    {"a linked file one byte over a file size limit",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/old.svf", "old\n");
+         fs::create_hard_link(dir + "/old.svf", dir + "/old.link");
+     },
+     "trap '' XFSZ; exec prlimit --fsize=$(($(wc -c < reference.svf) - 1)) timeout 10 \"$@\"",
+     {"--svf", "old.svf", "prog.s0"}, 1, "ERROR: can't write output file old.svf: File too large\n",
+     [](const std::string& dir, const RunResult&) { EXPECT_EQ(read_file(dir + "/old.link"), "old\n"); }, As::Us},
     {"--words and an export on standard output", nothing, PLAIN, {"--words", "--svf", "-", "prog.s0"}, 2,
      "quorin-inspect: --words and the export - both write standard output" + HINT, no_check, As::Us},
     {"two exports on standard output", nothing, PLAIN, {"--svf", "-", "--vcd", "-", "prog.s0"}, 2,
@@ -219,6 +278,23 @@ const FileCase FILE_CASES[] = {
     {"a closed standard input", nothing, "exec timeout 10 \"$@\" <&-", {"-"}, 1,
      "ERROR: can't read standard input: Bad file descriptor\n", no_check, As::Us},
     {"a recording FIFO with no writer", make_fifo, PLAIN, {"f"}, 1, "ERROR: can't read f: a FIFO with no writer\n",
+     no_check, As::Us},
+    // Looked at, not opened, until it is read as a FIFO: an open that gave
+    // up on it at once would end the writer's write.
+    {"a --stk FIFO with a writer", make_fifo, "(exec cat prog.stk > f) & exec timeout 10 \"$@\"",
+     {"--stk", "f", "--bank", "20000", "--words", "prog.s0"}, 0, "",
+     [](const std::string&, const RunResult& run) { EXPECT_EQ(run.out, TWO_WORDS_LIST); }, As::Us},
+    // The hint that quorin adds .stk only where the name without it is a
+    // stacked file quorin would read.
+    {"a doubled suffix whose root is a folder", [](const std::string& dir) { fs::create_directory(dir + "/d.stk"); },
+     PLAIN, {"--check-stk", "d.stk.stk"}, 1, "ERROR: can't open d.stk.stk: No such file or directory\n", no_check,
+     As::Us},
+    {"a doubled suffix whose root is a FIFO", [](const std::string& dir) { mkfifo((dir + "/f.stk").c_str(), 0600); },
+     PLAIN, {"--check-stk", "f.stk.stk"}, 1, "ERROR: can't open f.stk.stk: No such file or directory\n", no_check,
+     As::Us},
+    {"a doubled suffix whose root is a file", nothing, PLAIN, {"--check-stk", "prog.stk.stk"}, 1,
+     "ERROR: can't open prog.stk.stk: No such file or directory (quorin adds .stk to ROOT_NAME: for prog.stk give "
+     "it prog)\n",
      no_check, As::Us},
     {"a --stk FIFO with no writer", make_fifo, PLAIN, {"--stk", "f", "--bank", "20000", "prog.s0"}, 1,
      "ERROR: can't read f: a FIFO with no writer\n", no_check, As::Us},
@@ -552,6 +628,24 @@ const FileCase FILE_CASES[] = {
          EXPECT_EQ(read_file(dir + "/mounted.svf"), "under the mount\n");
      },
      As::RootMounting},
+    // From another file system, where the kernel shows no mount's root
+    // (statx missing, as before Linux 4.11): the folder's device tells it.
+    {"a file bind-mounted from another file system, no statx",
+     [](const std::string& dir) {
+         reference(dir);
+         write_file(dir + "/mounted.svf", "under the mount\n");
+         fs::create_directory(dir + "/m");
+     },
+     "exec unshare -m sh -c 'mount -t tmpfs none m && printf old > m/source.svf && "
+     "mount --bind m/source.svf mounted.svf && ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 timeout 10 "
+     "strace -f -o /dev/null -e inject=statx:error=ENOSYS \"$@\"; status=$?; cp m/source.svf seen.svf; "
+     "exit $status' sh \"$@\"",
+     {"--svf", "mounted.svf", "prog.s0"}, 0, "",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_EQ(read_file(dir + "/seen.svf"), reference_svf(dir));
+         EXPECT_EQ(read_file(dir + "/mounted.svf"), "under the mount\n");
+     },
+     As::RootMounting},
     // A new file: as the umask leaves 0666.
     {"a name of 246 bytes", reference, "umask 027; exec timeout 10 \"$@\"", {"--svf", LONG_NAME, "prog.s0"}, 0, "",
      [](const std::string& dir, const RunResult&) {
@@ -579,6 +673,24 @@ const FileCase FILE_CASES[] = {
          const std::string taken = dir + "/.quorin-inspect." + pid + ".0";
          EXPECT_TRUE(fs::is_directory(taken));
          fs::remove(taken);
+     },
+     As::Us},
+    // Every hidden name the run may take taken (by folders, which no run
+    // removes; the run's process ID is the shell's): no new file, and the
+    // reason the system gave for the last.
+    {"every hidden name taken", reference,
+     "i=0; while [ $i -lt 100 ]; do mkdir .quorin-inspect.$$.$i; i=$((i + 1)); done; "
+     "QUORIN_INSPECT_NAMED_TEMPORARIES=1 exec \"$@\"",
+     {"--svf", "new.svf", "prog.s0"}, 1, "ERROR: can't write output file new.svf: File exists\n",
+     [](const std::string& dir, const RunResult&) {
+         EXPECT_FALSE(file_exists(dir + "/new.svf"));
+         std::size_t taken = 0;
+         for (const auto& entry : fs::directory_iterator(dir))
+             if (entry.path().filename().string().rfind(".quorin-inspect.", 0) == 0) {
+                 fs::remove(entry.path());
+                 ++taken;
+             }
+         EXPECT_EQ(taken, 100u);
      },
      As::Us},
     {"all or nothing", [](const std::string& dir) { write_file(dir + "/keep.svf", "keep\n"); }, PLAIN,

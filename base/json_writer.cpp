@@ -15,6 +15,10 @@ char* put_unit(char* at, std::uint32_t unit)
 
 constexpr std::uint32_t REPLACEMENT = 0xFFFD;
 
+// The widest integer: a '-' and the 19 digits of INT64_MIN.
+constexpr std::size_t INTEGER_ROOM = MAX_DECIMAL_DIGITS;
+static_assert(sizeof "-9223372036854775808" - 1 == INTEGER_ROOM, "the widest integer fills its room");
+
 // The character that starts at `bytes[0]` and how many bytes it takes; where
 // they are not well-formed UTF-8 (an overlong form, a surrogate, past
 // U+10FFFF, a sequence cut short), REPLACEMENT for the longest start of a
@@ -66,7 +70,10 @@ void start_member(JsonWriter& json)
     if (json.depth == 0) return;
     OutBuffer& out = *json.out;
     const bool lined = json.depth <= json.lined_depth;  // the members of this container
-    char* const start = reserve(out, 2 + 2 * JSON_MAX_DEPTH);
+    // The most a member's start takes: the comma, the line end and two
+    // spaces for each level, at the deepest the writer holds.
+    constexpr std::size_t MEMBER_START_ROOM = 2 + 2 * (JSON_MAX_DEPTH - 1);
+    char* const start = reserve(out, MEMBER_START_ROOM);
     if (start == nullptr) return;
     char* at = start;
     if (json.members[static_cast<std::size_t>(json.depth)]) {
@@ -173,7 +180,7 @@ void json_string(JsonWriter& json, const char* text) { json_string(json, text, s
 void json_integer(JsonWriter& json, std::int64_t value)
 {
     start_member(json);
-    char* const start = reserve(*json.out, MAX_DECIMAL_DIGITS + 1);
+    char* const start = reserve(*json.out, INTEGER_ROOM);
     if (start == nullptr) return;
     json.out->size += static_cast<std::size_t>(put_aligned_decimal(start, value, 0) - start);
 }

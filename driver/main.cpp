@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     if (end.error) return print_error(end);
     const int printed = std::fputs(end.text, end.stream);
     // --help and --version: a standard output that takes no text is a failure.
-    if (end.stream == stdout && (printed < 0 || std::fflush(stdout) != 0))
+    if (end.stream == stdout && (printed == EOF || std::fflush(stdout) != 0))
         return fail_with_reason("can't write standard output");
     return end.status;
 }

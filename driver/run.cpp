@@ -58,16 +58,17 @@ ClockImage& zeroed_image()
     return run_image;
 }
 
-// ROOT_NAME whole, then the suffix; the zeroed block ends the text. nullptr
-// with no memory.
+// ROOT_NAME whole, then the suffix and the NUL. nullptr with no memory.
 char* file_name(const char* root, const char* suffix)
 {
     const std::size_t root_length = std::strlen(root);
     const std::size_t suffix_length = std::strlen(suffix);
-    auto* name = static_cast<char*>(std::calloc(root_length + suffix_length + 1, 1));
+    const std::size_t size = root_length + suffix_length + 1;
+    auto* name = static_cast<char*>(std::malloc(size));
     if (name == nullptr) return nullptr;
     std::memcpy(name, root, root_length);
     std::memcpy(name + root_length, suffix, suffix_length);
+    name[size - 1] = '\0';
     return name;
 }
 

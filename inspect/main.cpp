@@ -337,10 +337,11 @@ bool refuse_doubled_suffix(const char* name, Ending& end)
     if (root_length == 0 || is_standard_stream(name)) return true;
     errno = 0;
     if (is_regular_file(name) || errno != ENOENT) return true;
-    char* root = static_cast<char*>(std::malloc(root_length + 1));
+    const std::size_t size = root_length + 1;  // and its NUL
+    char* root = static_cast<char*>(std::malloc(size));
     if (root == nullptr) return true;
     std::memcpy(root, name, root_length);
-    root[root_length] = '\0';
+    root[size - 1] = '\0';
     bool refused = false;
     if (is_regular_file(root)) {
         const QuotedArgument shown_root = shown(root);
@@ -625,8 +626,7 @@ void run(int argc, char** argv, Ending& end)
     report = {"-", {}, {}};
     if (!to_standard_output && !format_report(options, *recording, layout, report, end)) return;
     if (!write_all_exports(options, *image, *recording, exports, to_standard_output ? nullptr : &report, end)) return;
-    release(report.text);
-    release_target(report.target);
+    release(report.text);  // its target, standard output, holds no path to release
     std::free(recording);
     std::free(image);
     held = RunHold{};
@@ -642,7 +642,7 @@ int main(int argc, char** argv)
     Ending end;
     run(argc, argv, end);
     if (end.out != nullptr) {
-        if (std::fputs(end.out, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+        if (std::fputs(end.out, stdout) != EOF && std::fflush(stdout) == 0) return 0;
         return say_failed("can't write standard output");
     }
     if (end.status == 2) say(Said::Usage, end);

@@ -135,6 +135,48 @@ TEST(JsonWriter, AStringAtTheMostRoomItTakes)
     }
 }
 
+// A document with the widest pieces the writer puts (a member's start at
+// the deepest level it holds, lined; the widest integer; strings of bytes
+// that each take the most room an escape takes), written after every fill
+// of the buffer around its first growths: every piece fits the room it
+// asks for, wherever the buffer's end falls (under the address sanitizer a
+// byte past it is a fault), and the document is the same at every fill.
+void widest_document(OutBuffer& out)
+{
+    JsonWriter json = json_writer(out, JSON_MAX_DEPTH);
+    for (int level = 1; level < JSON_MAX_DEPTH - 1; ++level) {
+        json_begin_array(json);
+        json_integer(json, INT64_MIN);
+    }
+    json_begin_object(json);  // the deepest level
+    json_key(json, "\x02\x9B");
+    json_integer(json, INT64_MIN);
+    json_key(json, "\xC0");
+    json_string(json, "\x01\x80\xFF\x1F", 4);
+    json_end_object(json);
+    for (int level = 1; level < JSON_MAX_DEPTH - 1; ++level) json_end_array(json);
+}
+
+TEST(JsonWriter, EveryPieceFitsItsRoomAtEveryFill)
+{
+    OutBuffer alone;
+    widest_document(alone);
+    const std::string document = text_of(alone);
+    release(alone);
+    const std::string deepest(2 * 7, ' ');
+    ASSERT_NE(document.find(",\n" + deepest + "\"\\uFFFD\": \"\\u0001\\uFFFD\\uFFFD\\u001F\"\n"), std::string::npos)
+        << document;
+    EXPECT_EQ(parsed(document)[0].integer(), INT64_MIN);
+    for (std::size_t fill = 0; fill < 8192 + 256; ++fill) {
+        OutBuffer out;
+        const std::string filler(fill, '.');
+        put(out, filler.data(), filler.size());
+        widest_document(out);
+        ASSERT_EQ(std::string(out.data + fill, out.size - fill), document) << fill;
+        release(out);
+    }
+}
+
 // Arrays nested as deep as the writer holds, every one lined: each level
 // indented two spaces more; and nested past that (the caller's fault), the
 // writer goes no deeper than it holds and closes what it opened.
@@ -147,9 +189,10 @@ std::string nested_arrays(int levels, int level = 1)
     return text + "\n" + outside + "]";
 }
 
+// The writer holds seven levels, more than any report nests (three).
 TEST(JsonWriter, TheDeepestDocument)
 {
-    for (const int levels : {JSON_MAX_DEPTH - 1, JSON_MAX_DEPTH + 2}) {
+    for (const int levels : {7, 8, 10}) {
         OutBuffer out;
         JsonWriter json = json_writer(out, JSON_MAX_DEPTH);
         for (int level = 1; level <= levels; ++level) {
@@ -159,7 +202,7 @@ TEST(JsonWriter, TheDeepestDocument)
         for (int level = 1; level <= levels; ++level) json_end_array(json);
         const std::string text = text_of(out);
         release(out);
-        if (levels < JSON_MAX_DEPTH) {
+        if (levels <= 7) {
             EXPECT_EQ(text, nested_arrays(levels) + "\n");
             EXPECT_EQ(parsed(text)[0].integer(), 1);
         } else {
@@ -168,7 +211,7 @@ TEST(JsonWriter, TheDeepestDocument)
             // No line deeper than the deepest level it holds.
             std::istringstream lines(text);
             for (std::string line; std::getline(lines, line);)
-                EXPECT_LE(line.find_first_not_of(' '), static_cast<std::size_t>(2 * (JSON_MAX_DEPTH - 1))) << line;
+                EXPECT_LE(line.find_first_not_of(' '), 2u * 7) << line;
         }
     }
 }

@@ -203,22 +203,41 @@ TEST(Report, FaultsNameTheirFileAndPlace)
 
 // A name longer than a message holds is cut, and the place still follows
 // it whole, with the widest numbers a place can hold; the text is cut last.
+// The cut falls at 463 bytes, letter for letter (512 bytes less the widest
+// place, the 16 bytes of text a cut name leaves room for and the NUL),
+// whatever the place, and a name that fits is never cut.
 TEST(Report, AFaultsNameIsCutToFitTheMessage)
 {
-    const std::string name(2 * MESSAGE_CAPACITY, 'n');
-    Fault fault{};
-    set_fault(fault, at_clocks(INT32_MAX, INT32_MAX), "%s", std::string(MESSAGE_CAPACITY, 'w').c_str());
-    Message shown{};
-    std::memset(shown.text, 'z', sizeof shown.text);
-    fault_text(fault, name.c_str(), shown);
-    const std::string text(shown.text, strnlen(shown.text, sizeof shown.text));
-    ASSERT_EQ(text.size(), MESSAGE_CAPACITY - 1);
-    const std::string place = ": clocks 2147483647-2147483647: ";
-    const std::size_t at = text.find(place);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(text.substr(0, at), std::string(at, 'n'));
-    EXPECT_EQ(text.substr(at + place.size()), std::string(text.size() - at - place.size(), 'w'));
-    EXPECT_GT(text.size() - at - place.size(), 0u);
+    const std::string why(MESSAGE_CAPACITY, 'w');
+    const struct {
+        FaultAt at;
+        const char* place;
+    } places[] = {
+        {at_clocks(INT32_MAX, INT32_MAX), ": clocks 2147483647-2147483647: "},
+        {at_clocks(-1, -1), ": clocks 4294967295-4294967295: "},
+        {at_line(INT32_MAX), ":2147483647: "},
+        {at_word(7), ": word 7: "},
+        {whole_file(), ": "},
+    };
+    for (const auto& p : places)
+        for (const std::size_t length : {std::size_t{1}, std::size_t{462}, std::size_t{463}, std::size_t{464},
+                                         std::size_t{465}, 2 * MESSAGE_CAPACITY}) {
+            SCOPED_TRACE(std::string(p.place) + " " + std::to_string(length));
+            std::string name;
+            for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+            Fault fault{};
+            set_fault(fault, p.at, "%s", why.c_str());
+            Message shown{};
+            std::memset(shown.text, 'z', sizeof shown.text);
+            fault_text(fault, name.c_str(), shown);
+            std::string expected = name.substr(0, 463) + p.place;
+            expected += why.substr(0, MESSAGE_CAPACITY - 1 - expected.size());
+            ASSERT_EQ(std::string(shown.text, strnlen(shown.text, sizeof shown.text)), expected);
+        }
+    // The widest place is exactly as wide as the room put_place promises.
+    char at[MESSAGE_CAPACITY];
+    EXPECT_EQ(std::string(at, put_place(at, "n", 1, at_clocks(-1, -1))), "n: clocks 4294967295-4294967295: ");
+    EXPECT_EQ(std::string(at, put_place(at, nullptr, 0, at_clocks(-1, -1))), "clocks 4294967295-4294967295: ");
 }
 
 // What a file's first line says it is; a line that is both or neither is

@@ -15,9 +15,6 @@ char* put_unit(char* at, std::uint32_t unit)
 
 constexpr std::uint32_t REPLACEMENT = 0xFFFD;
 
-// The widest integer: a '-' and the 19 digits of INT64_MIN.
-constexpr std::size_t INTEGER_ROOM = MAX_DECIMAL_DIGITS;
-static_assert(sizeof "-9223372036854775808" - 1 == INTEGER_ROOM, "the widest integer fills its room");
 
 // The character that starts at `bytes[0]` and how many bytes it takes; where
 // they are not well-formed UTF-8 (an overlong form, a surrogate, past
@@ -180,7 +177,7 @@ void json_string(JsonWriter& json, const char* text) { json_string(json, text, s
 void json_integer(JsonWriter& json, std::int64_t value)
 {
     start_member(json);
-    char* const start = reserve(*json.out, INTEGER_ROOM);
+    char* const start = reserve(*json.out, MAX_SIGNED_WIDTH);
     if (start == nullptr) return;
     json.out->size += static_cast<std::size_t>(put_aligned_decimal(start, value, 0) - start);
 }

@@ -404,7 +404,8 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
 // Writes `out` and releases it, whatever comes of the write.
 bool write_or_fail(std::FILE* stream, OutBuffer& out, Ending& end)
 {
-    const bool written = !out.failed && std::fwrite(out.data, 1, out.size, stream) == out.size &&
+    // Nothing to write (no finding) is no call: an empty buffer holds no data.
+    const bool written = !out.failed && (out.size == 0 || std::fwrite(out.data, 1, out.size, stream) == out.size) &&
                          std::fflush(stream) == 0;
     const int error = errno;
     const bool no_memory = out.failed;

@@ -120,28 +120,30 @@ struct Ending {
 };
 
 // Each helper that meets a failure sets the ending and returns false (or
-// nullptr) for its caller to hand back at once. `error` is the system's
-// reason, an errno value (0 for none).
-bool fail_system(Ending& end, int error, const char* format, ...) PRINTF_FORMAT(3, 4);
-bool fail_system(Ending& end, int error, const char* format, ...)
+// nullptr) for its caller to hand back at once.
+
+// A failure on the file `name` as a whole: "NAME: why"; with no name
+// (nullptr), the program's own: "why".
+bool fail_in(Ending& end, const char* name, const char* format, ...) PRINTF_FORMAT(3, 4);
+bool fail_in(Ending& end, const char* name, const char* format, ...)
 {
     end.status = 1;
     std::va_list args;
     va_start(args, format);
     set_fault_v(end.fault, whole_file(), format, args);
     va_end(args);
-    end.fault.error = error;
+    end.about = name;
     return false;
 }
 
-bool fail(Ending& end, const char* format, ...) PRINTF_FORMAT(2, 3);
-bool fail(Ending& end, const char* format, ...)
+bool fail(Ending& end, const char* text) { return fail_in(end, nullptr, "%s", text); }
+
+// The program's own failure with the system's reason `error`, an errno
+// value.
+bool fail_system(Ending& end, int error, const char* text)
 {
     end.status = 1;
-    std::va_list args;
-    va_start(args, format);
-    set_fault_v(end.fault, whole_file(), format, args);
-    va_end(args);
+    set_system_fault(end.fault, FaultKind::Content, whole_file(), error, text);
     return false;
 }
 
@@ -164,19 +166,6 @@ bool fail_on(Ending& end, const char* name, const Fault& fault)
 {
     end.status = 1;
     end.fault = fault;
-    end.about = name;
-    return false;
-}
-
-// A failure on the file `name` as a whole: "NAME: why".
-bool fail_in(Ending& end, const char* name, const char* format, ...) PRINTF_FORMAT(3, 4);
-bool fail_in(Ending& end, const char* name, const char* format, ...)
-{
-    end.status = 1;
-    std::va_list args;
-    va_start(args, format);
-    set_fault_v(end.fault, whole_file(), format, args);
-    va_end(args);
     end.about = name;
     return false;
 }
@@ -412,7 +401,7 @@ bool write_or_fail(std::FILE* stream, OutBuffer& out, Ending& end)
     release(out);
     if (written) return true;
     if (no_memory) return fail(end, "can't allocate memory for the report");
-    return fail_system(end, error, "can't write %s", stream == stdout ? "standard output" : "standard error");
+    return fail_system(end, error, stream == stdout ? "can't write standard output" : "can't write standard error");
 }
 
 // --stk: the check's findings on standard error, then quorin's own verdict
@@ -472,7 +461,7 @@ bool write_all_exports(const CommandLine& options, const ClockImage& image, cons
     for (const Export& file : exports) {
         if (file.name == nullptr) continue;
         // An export's name as given: "-" is standard output here.
-        if (file.text.failed) return fail(end, "can't allocate memory for %s", quote_argument(file.name).text);
+        if (file.text.failed) return fail_in(end, nullptr, "can't allocate memory for %s", quote_argument(file.name).text);
         targets[count] = file.target;
         texts[count] = ExportText{file.text.data, file.text.size};
         asked[count++] = &file;

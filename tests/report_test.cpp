@@ -264,6 +264,23 @@ TEST(Report, TheFirstLineTellsARecordingFromAStackedFile)
         {"0000000000000000000000", 22, false, false},   // W = 0
         {"; 2000000000001FFE00000012\n", 26, false, false},
         {"", 0, false, false},
+        // Whitespace as isspace takes it, and no byte next to it.
+        {"S9030000FC \t\v\f\r\n", 10, true, false},
+        {"S9030000FC\x08\n", 11, false, false},
+        {"S9030000FC\x0E\n", 11, false, false},
+        {"S9030000FC\x1F\x21\n", 12, false, false},
+        {" \t\r\n", 0, false, false},
+        // The type digit 0 to 9 and the hex digits, each at its edges.
+        {"S/030000FC\n", 10, false, false},
+        {"S:030000FC\n", 10, false, false},
+        {"S0030000FC\n", 10, true, false},
+        {"S9030000F/\n", 10, false, false},
+        {"S9030000F:\n", 10, false, false},
+        {"S9030000F@\n", 10, false, false},
+        {"S9030000FG\n", 10, false, false},
+        {"S9030000f`\n", 10, false, false},
+        {"S9030000fg\n", 10, false, false},
+        {"S9030000Ff\n", 10, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -111,6 +112,59 @@ TEST(Report, RecordsInAnotherLayout)
               "prog.s0: a well-formed recording, exactly what quorin writes for its words\n"
               "records: 4096 S1 records of 8 bytes at 0000-7FF8 and the S9 record, checksums good\n");
     release(out);
+}
+
+// The report's room, the stacked file's findings and its one clean line,
+// each written after every fill of the buffer around its first growth,
+// with the longest name and the widest layout lines: each fits the room it
+// asks for wherever the buffer's end falls (under the address sanitizer a
+// byte past it is a fault) and is the same text at every fill.
+TEST(Report, EachFitsItsRoomAtEveryFill)
+{
+    const auto recording = recording_of(TWO);
+    SRecordLayout widest{false, INT32_MAX, INT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX},
+                         {INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 1}, {INT32_MAX, INT32_MAX, INT32_MAX},
+                         false, '7', 0xFFFFFFFF};
+    const std::string name(300, 'n');
+    const auto held = std::make_unique<StackedCheck>();
+    StackedCheck& check = *held;
+    check.words = 2;
+    check.table = table_of(TWO);
+    StackedNotes& findings = check.findings;
+    findings.count = 2;
+    findings.notes[0].line = INT32_MAX;
+    set_message(findings.notes[0].text, "%s", std::string(MESSAGE_CAPACITY - 1, 'w').c_str());
+    findings.notes[1].line = 0;
+    set_message(findings.notes[1].text, "x");
+    findings.dropped = INT32_MAX;
+    const std::function<void(OutBuffer&)> pieces[] = {
+        [&](OutBuffer& out) { put_report(out, name.c_str(), *recording, &widest); },
+        [&](OutBuffer& out) { put_word_list(out, *recording); },
+        [&](OutBuffer& out) { put_stacked_findings(out, name.c_str(), findings); },
+        [&](OutBuffer& out) { put_stacked_clean(out, name.c_str(), check, true); },
+    };
+    for (const auto& piece : pieces) {
+        OutBuffer alone;
+        piece(alone);
+        const std::string text = text_of(alone);
+        release(alone);
+        ASSERT_FALSE(text.empty());
+        // Every place of the text's end, and so of each line's, across the
+        // buffer's first end.
+        OutBuffer probe;
+        put(probe, ".");
+        const std::size_t first_room = probe.capacity;
+        release(probe);
+        ASSERT_LT(text.size(), first_room);
+        for (std::size_t fill = first_room - text.size() - 8; fill < first_room + 8; ++fill) {
+            OutBuffer out;
+            const std::string filler(fill, '.');
+            put(out, filler.data(), filler.size());
+            piece(out);
+            ASSERT_EQ(std::string(out.data + fill, out.size - fill), text) << fill;
+            release(out);
+        }
+    }
 }
 
 TEST(Report, WordListAndWideIndexes)

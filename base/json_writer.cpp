@@ -67,13 +67,14 @@ void start_member(JsonWriter& json)
     if (json.depth == 0) return;
     OutBuffer& out = *json.out;
     const bool lined = json.depth <= json.lined_depth;  // the members of this container
-    // The most a member's start takes: the comma, the line end and two
-    // spaces for each level, at the deepest the writer holds.
-    constexpr std::size_t MEMBER_START_ROOM = 2 + 2 * (JSON_MAX_DEPTH - 1);
-    char* const start = reserve(out, MEMBER_START_ROOM);
+    const bool comma = json.members[static_cast<std::size_t>(json.depth)];
+    // The comma after the member before, then a space, or the line end and
+    // two spaces for each level.
+    const int width = lined ? (comma ? 1 : 0) + 1 + 2 * json.depth : comma ? 2 : 0;
+    char* const start = reserve(out, static_cast<std::size_t>(width));
     if (start == nullptr) return;
     char* at = start;
-    if (json.members[static_cast<std::size_t>(json.depth)]) {
+    if (comma) {
         *at++ = ',';
         if (!lined) *at++ = ' ';
     }

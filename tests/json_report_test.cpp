@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -136,44 +137,67 @@ TEST(JsonWriter, AStringAtTheMostRoomItTakes)
 }
 
 // A document with the widest pieces the writer puts (a member's start at
-// the deepest level it holds, lined; the widest integer; strings of bytes
-// that each take the most room an escape takes), written after every fill
-// of the buffer around its first growths: every piece fits the room it
-// asks for, wherever the buffer's end falls (under the address sanitizer a
-// byte past it is a fault), and the document is the same at every fill.
-void widest_document(OutBuffer& out)
+// the deepest lined level and on one line; the widest integer; strings of
+// bytes that each take the most room an escape takes), written after every
+// fill of the buffer around its first end, cut after each of its pieces:
+// the last piece fits the room it asks for wherever the buffer's end falls
+// (under the address sanitizer a byte past it is a fault), it asks for no
+// more than it writes (where the whole fits the first room, the buffer
+// never moved out of it), and the text is the same at every fill.
+using JsonStep = std::function<void(JsonWriter&)>;
+
+std::vector<JsonStep> widest_document()
 {
-    JsonWriter json = json_writer(out, JSON_MAX_DEPTH);
+    std::vector<JsonStep> steps;
     for (int level = 1; level < JSON_MAX_DEPTH - 1; ++level) {
-        json_begin_array(json);
-        json_integer(json, INT64_MIN);
+        steps.push_back(json_begin_array);
+        steps.push_back([](JsonWriter& json) { json_integer(json, INT64_MIN); });
     }
-    json_begin_object(json);  // the deepest level
-    json_key(json, "\x02\x9B");
-    json_integer(json, INT64_MIN);
-    json_key(json, "\xC0");
-    json_string(json, "\x01\x80\xFF\x1F", 4);
-    json_end_object(json);
-    for (int level = 1; level < JSON_MAX_DEPTH - 1; ++level) json_end_array(json);
+    steps.push_back(json_begin_object);  // the deepest level, on one line
+    steps.push_back([](JsonWriter& json) { json_key(json, "\x02\x9B"); });
+    steps.push_back([](JsonWriter& json) { json_integer(json, INT64_MIN); });
+    steps.push_back([](JsonWriter& json) { json_key(json, "\xC0"); });
+    steps.push_back([](JsonWriter& json) { json_string(json, "\x01\x80\xFF\x1F", 4); });
+    steps.push_back(json_end_object);
+    steps.push_back([](JsonWriter& json) { json_integer(json, INT64_MIN); });  // after it, on a line of its own
+    for (int level = 1; level < JSON_MAX_DEPTH - 1; ++level) steps.push_back(json_end_array);
+    return steps;
+}
+
+std::string written(OutBuffer& out, const std::vector<JsonStep>& steps, std::size_t count)
+{
+    const std::size_t before = out.size;
+    JsonWriter json = json_writer(out, JSON_MAX_DEPTH - 2);
+    for (std::size_t i = 0; i < count; ++i) steps[i](json);
+    return std::string(out.data + before, out.size - before);
 }
 
 TEST(JsonWriter, EveryPieceFitsItsRoomAtEveryFill)
 {
+    const std::vector<JsonStep> steps = widest_document();
     OutBuffer alone;
-    widest_document(alone);
-    const std::string document = text_of(alone);
+    const std::string document = written(alone, steps, steps.size());
+    const std::size_t first_room = alone.capacity;
     release(alone);
-    const std::string deepest(2 * 7, ' ');
-    ASSERT_NE(document.find(",\n" + deepest + "\"\\uFFFD\": \"\\u0001\\uFFFD\\uFFFD\\u001F\"\n"), std::string::npos)
+    const std::string deepest_lined(2 * 6, ' ');
+    ASSERT_NE(document.find(",\n" + deepest_lined + "{\"\\u0002\\uFFFD\": -9223372036854775808, "
+                            "\"\\uFFFD\": \"\\u0001\\uFFFD\\uFFFD\\u001F\"},\n" + deepest_lined +
+                            "-9223372036854775808\n"),
+              std::string::npos)
         << document;
     EXPECT_EQ(parsed(document)[0].integer(), INT64_MIN);
-    for (std::size_t fill = 0; fill < 8192 + 256; ++fill) {
-        OutBuffer out;
-        const std::string filler(fill, '.');
-        put(out, filler.data(), filler.size());
-        widest_document(out);
-        ASSERT_EQ(std::string(out.data + fill, out.size - fill), document) << fill;
-        release(out);
+    for (std::size_t count = 1; count <= steps.size(); ++count) {
+        OutBuffer cut;
+        const std::string text = written(cut, steps, count);
+        release(cut);
+        for (std::size_t fill = first_room - text.size() - 2; fill < first_room + 2; ++fill) {
+            OutBuffer out;
+            const std::string filler(fill, '.');
+            put(out, filler.data(), filler.size());
+            ASSERT_EQ(written(out, steps, count), text) << count << " pieces after " << fill;
+            if (fill + text.size() <= first_room) ASSERT_EQ(out.capacity, first_room) << count << " pieces after " << fill;
+            release(out);
+        }
     }
 }
 

@@ -29,9 +29,10 @@ const char* shown(const char* name, char*& held)
     held = nullptr;
     const std::size_t length = escaped_length(name);
     if (length == std::strlen(name)) return name;
-    held = static_cast<char*>(std::malloc(length + 1));
+    const std::size_t size = length + 1;  // and the NUL
+    held = static_cast<char*>(std::malloc(size));
     if (held == nullptr) return nullptr;
-    escape_controls(name, held, length + 1);
+    escape_controls(name, held, size);
     return held;
 }
 

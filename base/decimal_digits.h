@@ -7,6 +7,7 @@
 
 // The most digits a std::uint64_t takes.
 constexpr std::size_t MAX_DECIMAL_DIGITS = 20;
+static_assert(sizeof "18446744073709551615" - 1 == MAX_DECIMAL_DIGITS, "UINT64_MAX's digits");
 
 // `value`'s digits at `at`; the end of what was written.
 inline char* put_decimal(char* at, std::uint64_t value)
@@ -21,6 +22,10 @@ inline char* put_decimal(char* at, std::uint64_t value)
     return at;
 }
 
+// The widest std::int64_t: a '-' and the 19 digits of INT64_MIN.
+constexpr std::size_t MAX_SIGNED_WIDTH = 20;
+static_assert(sizeof "-9223372036854775808" - 1 == MAX_SIGNED_WIDTH, "the widest signed value");
+
 // `value`, a '-' ahead when negative, right-aligned in `width` characters as
 // printf's %*lld aligns it.
 inline char* put_aligned_decimal(char* at, std::int64_t value, int width)
@@ -28,7 +33,7 @@ inline char* put_aligned_decimal(char* at, std::int64_t value, int width)
     const bool negative = value < 0;
     const std::uint64_t magnitude =
         negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-    char digits[MAX_DECIMAL_DIGITS + 1];
+    char digits[MAX_SIGNED_WIDTH];
     char* const end = put_decimal(digits + 1, magnitude);
     char* first = digits + 1;
     if (negative) *--first = '-';

@@ -80,7 +80,8 @@ char* put_place(char* at, const char* name, std::size_t name_length, const Fault
 
 void fault_text(const Fault& fault, const char* name, Message& out)
 {
-    constexpr std::size_t name_room = MESSAGE_CAPACITY - PLACE_CAPACITY - 1;
+    // The name, the widest place, the first bytes of the text and the NUL.
+    constexpr std::size_t name_room = MESSAGE_CAPACITY - PLACE_CAPACITY - CUT_NAME_TEXT_ROOM - 1;
     std::size_t name_length = name != nullptr ? std::strlen(name) : 0;
     if (name_length > name_room) name_length = name_room;
     char* const end = put_place(out.text, name, name_length, fault.at);

@@ -58,10 +58,14 @@ void set_system_fault(Fault& fault, FaultKind kind, FaultAt at, int error, const
 // "NAME: word N: ", "NAME: " for the file as a whole; without a name
 // "line N: ", "clock N: " and so on, nothing for the file as a whole. Into
 // `at`, which has room for the name and PLACE_CAPACITY bytes more; returns
-// the end, no NUL written.
-constexpr std::size_t PLACE_CAPACITY = 48;
+// the end, no NUL written. The widest place follows a name: a span of
+// clocks, each of the ten digits a 32-bit number takes at most.
+constexpr char WIDEST_PLACE[] = ": clocks 4294967295-4294967295: ";
+constexpr std::size_t PLACE_CAPACITY = sizeof WIDEST_PLACE - 1;
 char* put_place(char* at, const char* name, std::size_t name_length, const FaultAt& place);
 
 // The fault's text after its place (put_place): "NAME:LINE: why", "clock N:
-// why". A name too long for the message is cut.
+// why". A name too long for the message is cut, to leave room for the
+// widest place and at least the first CUT_NAME_TEXT_ROOM bytes of the text.
+constexpr std::size_t CUT_NAME_TEXT_ROOM = 16;
 void fault_text(const Fault& fault, const char* name, Message& out);

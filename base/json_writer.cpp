@@ -15,6 +15,7 @@ char* put_unit(char* at, std::uint32_t unit)
 
 constexpr std::uint32_t REPLACEMENT = 0xFFFD;
 
+
 // The character that starts at `bytes[0]` and how many bytes it takes; where
 // they are not well-formed UTF-8 (an overlong form, a surrogate, past
 // U+10FFFF, a sequence cut short), REPLACEMENT for the longest start of a
@@ -55,21 +56,25 @@ std::uint32_t decode_utf8(const unsigned char* bytes, std::size_t size, std::siz
     return code;
 }
 
-// Before a value or a key: the comma after the member before it, and its
-// own line in a lined container.
-void start_member(JsonWriter& json)
+// Before a value or a key, the member's start: the comma after the member
+// before it, then a space, or its own line in a lined container, with two
+// spaces for each level; nothing after a key or for the document itself.
+// Then room for `more` bytes: where the value goes, nullptr when memory
+// runs out. The member and what follows it take one room, so that neither
+// asks for more than the two write. The caller ends what it wrote with
+// end_member.
+char* start_member(JsonWriter& json, std::size_t more)
 {
-    if (json.after_key) {
-        json.after_key = false;
-        return;
-    }
-    if (json.depth == 0) return;
-    OutBuffer& out = *json.out;
+    const bool none = json.after_key || json.depth == 0;
     const bool lined = json.depth <= json.lined_depth;  // the members of this container
-    char* const start = reserve(out, 2 + 2 * JSON_MAX_DEPTH);
-    if (start == nullptr) return;
-    char* at = start;
-    if (json.members[static_cast<std::size_t>(json.depth)]) {
+    const bool comma = json.members[static_cast<std::size_t>(json.depth)];
+    const int width = none ? 0 : lined ? (comma ? 1 : 0) + 1 + 2 * json.depth : comma ? 2 : 0;
+    char* at = reserve(*json.out, static_cast<std::size_t>(width) + more);
+    if (at == nullptr || none) {
+        json.after_key = false;
+        return at;
+    }
+    if (comma) {
         *at++ = ',';
         if (!lined) *at++ = ' ';
     }
@@ -78,13 +83,22 @@ void start_member(JsonWriter& json)
         for (int d = 0; d < json.depth; ++d) at = put_text(at, "  ");
     }
     json.members[static_cast<std::size_t>(json.depth)] = true;
-    out.size += static_cast<std::size_t>(at - start);
+    return at;
+}
+
+void end_member(JsonWriter& json, const char* at) { json.out->size = static_cast<std::size_t>(at - json.out->data); }
+
+// A value of its own text: true, false, null, a bracket.
+void put_word(JsonWriter& json, const char* text)
+{
+    const std::size_t size = std::strlen(text);
+    char* const at = start_member(json, size);
+    if (at != nullptr) end_member(json, put_text(at, text, size));
 }
 
 void begin(JsonWriter& json, const char* bracket)
 {
-    start_member(json);
-    put(*json.out, bracket);
+    put_word(json, bracket);
     if (json.depth + 1 < JSON_MAX_DEPTH) ++json.depth;
     json.members[static_cast<std::size_t>(json.depth)] = false;
 }
@@ -148,44 +162,44 @@ void json_end_object(JsonWriter& json) { end(json, "}"); }
 void json_begin_array(JsonWriter& json) { begin(json, "["); }
 void json_end_array(JsonWriter& json) { end(json, "]"); }
 
+namespace {
+
+// The room a string takes at most, its quotes included.
+std::size_t quoted_room(std::size_t size) { return 2 + JSON_ESCAPE_ROOM * size; }
+
+char* put_quoted(char* at, const char* bytes, std::size_t size)
+{
+    *at++ = '"';
+    at = put_json_escaped(at, bytes, size);
+    *at++ = '"';
+    return at;
+}
+
+} // namespace
+
+// The key and the ": " after it in one room.
 void json_key(JsonWriter& json, const char* key)
 {
-    json_string(json, key);
-    put(*json.out, ": ");
+    const std::size_t size = std::strlen(key);
+    char* const at = start_member(json, quoted_room(size) + 2);
+    if (at != nullptr) end_member(json, put_text(put_quoted(at, key, size), ": "));
     json.after_key = true;
 }
 
 void json_string(JsonWriter& json, const char* bytes, std::size_t size)
 {
-    start_member(json);
-    OutBuffer& out = *json.out;
-    char* const start = reserve(out, 2 + JSON_ESCAPE_ROOM * size);
-    if (start == nullptr) return;
-    char* at = start;
-    *at++ = '"';
-    at = put_json_escaped(at, bytes, size);
-    *at++ = '"';
-    out.size += static_cast<std::size_t>(at - start);
+    char* const at = start_member(json, quoted_room(size));
+    if (at != nullptr) end_member(json, put_quoted(at, bytes, size));
 }
 
 void json_string(JsonWriter& json, const char* text) { json_string(json, text, std::strlen(text)); }
 
 void json_integer(JsonWriter& json, std::int64_t value)
 {
-    start_member(json);
-    char* const start = reserve(*json.out, MAX_DECIMAL_DIGITS + 1);
-    if (start == nullptr) return;
-    json.out->size += static_cast<std::size_t>(put_aligned_decimal(start, value, 0) - start);
+    char* const at = start_member(json, MAX_SIGNED_WIDTH);
+    if (at != nullptr) end_member(json, put_aligned_decimal(at, value, 0));
 }
 
-void json_bool(JsonWriter& json, bool value)
-{
-    start_member(json);
-    put(*json.out, value ? "true" : "false");
-}
+void json_bool(JsonWriter& json, bool value) { put_word(json, value ? "true" : "false"); }
 
-void json_null(JsonWriter& json)
-{
-    start_member(json);
-    put(*json.out, "null");
-}
+void json_null(JsonWriter& json) { put_word(json, "null"); }

@@ -12,7 +12,10 @@
 // deeper containers are written on one line. The caller writes a
 // well-formed sequence (a key before each value in an object, every
 // container closed, no deeper than JSON_MAX_DEPTH - 1); the writer adds the
-// commas and the line end after the document.
+// commas and the line end after the document. It asks its buffer for the
+// room of what it writes, and for a string or an integer the most that its
+// bytes or its value can take, so that the buffer moves only when that
+// does not fit (out_buffer.h).
 #pragma once
 
 #include <array>

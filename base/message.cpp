@@ -1,5 +1,6 @@
 #include "message.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -16,7 +17,7 @@ void set_message(Message& message, const char* format, ...)
 void quote_bytes(const char* bytes, std::size_t size, char (&out)[QUOTE_CAPACITY])
 {
     char* at = out;
-    const std::size_t shown = size < QUOTE_PREFIX ? size : QUOTE_PREFIX;
+    const std::size_t shown = std::min(size, QUOTE_PREFIX);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x20 && c < 0x7F && c != '\\') {

@@ -1,5 +1,6 @@
 #include "out_buffer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,7 @@ char* reserve(OutBuffer& buffer, std::size_t more)
             buffer.failed = true;
             return nullptr;
         }
-        std::size_t capacity = buffer.capacity < 4096 ? 4096 : buffer.capacity;
+        std::size_t capacity = std::max(buffer.capacity, FIRST_CAPACITY);
         while (capacity - buffer.size < more) capacity *= 2;
         auto* data = static_cast<char*>(std::realloc(buffer.data, capacity));
         if (data == nullptr) {

@@ -16,7 +16,10 @@ struct OutBuffer {
 
 // Room for `more` bytes after `size`: a pointer to write them at, or nullptr
 // (and `failed` set) when memory runs out. The caller then adds what it
-// wrote to `size`.
+// wrote to `size`. The buffer moves only when the room asked does not fit
+// what it holds: it starts at FIRST_CAPACITY bytes and doubles until the
+// room fits, so that a large export is moved a few times, not once a line.
+constexpr std::size_t FIRST_CAPACITY = 4096;
 char* reserve(OutBuffer& buffer, std::size_t more);
 
 // Into room that reserve() gave; each returns the end of what it wrote.

@@ -29,9 +29,10 @@ const char* shown(const char* name, char*& held)
     held = nullptr;
     const std::size_t length = escaped_length(name);
     if (length == std::strlen(name)) return name;
-    held = static_cast<char*>(std::malloc(length + 1));
+    const std::size_t size = length + 1;  // and the NUL
+    held = static_cast<char*>(std::malloc(size));
     if (held == nullptr) return nullptr;
-    escape_controls(name, held, length + 1);
+    escape_controls(name, held, size);
     return held;
 }
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
     if (end.error) return print_error(end);
     const int printed = std::fputs(end.text, end.stream);
     // --help and --version: a standard output that takes no text is a failure.
-    if (end.stream == stdout && (printed < 0 || std::fflush(stdout) != 0))
+    if (end.stream == stdout && (printed == EOF || std::fflush(stdout) != 0))
         return fail_with_reason("can't write standard output");
     return end.status;
 }

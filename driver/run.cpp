@@ -45,29 +45,28 @@ constexpr char USAGE[] =
 
 
 
-// The image starts all zero (clock_image.h). Static storage is zero when
-// the process starts, at no cost to the run, where calloc would clear its
-// 32 KB itself; a second run in one process clears it again.
+// The image starts all zero (clock_image.h): in static storage, cleared
+// for each run (32 KB, which the composer then writes through anyway), so
+// that a second run in one process starts from zero as the first does.
 ClockImage run_image;
-bool run_image_used = false;
 
 ClockImage& zeroed_image()
 {
-    if (run_image_used) run_image = ClockImage{};
-    run_image_used = true;
+    run_image = ClockImage{};
     return run_image;
 }
 
-// ROOT_NAME whole, then the suffix; the zeroed block ends the text. nullptr
-// with no memory.
+// ROOT_NAME whole, then the suffix and the NUL. nullptr with no memory.
 char* file_name(const char* root, const char* suffix)
 {
     const std::size_t root_length = std::strlen(root);
     const std::size_t suffix_length = std::strlen(suffix);
-    auto* name = static_cast<char*>(std::calloc(root_length + suffix_length + 1, 1));
+    const std::size_t size = root_length + suffix_length + 1;
+    auto* name = static_cast<char*>(std::malloc(size));
     if (name == nullptr) return nullptr;
     std::memcpy(name, root, root_length);
     std::memcpy(name + root_length, suffix, suffix_length);
+    name[size - 1] = '\0';
     return name;
 }
 

@@ -1,11 +1,12 @@
 #include "command_line.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "argument_quote.h"
 #include "hex_field.h"
 #include "options.h"
+#include "out_buffer.h"
 #include "standard_stream.h"
 #include "xsvf_export.h"
 
@@ -52,7 +53,19 @@ constexpr bool no_flag_is_a_file()
 }
 static_assert(no_flag_is_a_file(), "a flag takes no file name");
 
-bool is_long(const char* name) { return name[0] == '-' && name[1] == '-'; }
+constexpr bool is_long(const char* name) { return name[0] == '-' && name[1] == '-'; }
+
+// The longest list of options an ambiguous prefix gives: every long
+// option, each after the widest separator (" or "), and the NUL.
+constexpr std::size_t longest_option_list()
+{
+    std::size_t length = 1;
+    for (const Option& option : OPTIONS)
+        if (is_long(option.name)) length += std::char_traits<char>::length(option.name) + sizeof " or " - 1;
+    return length;
+}
+constexpr std::size_t OPTION_LIST_ROOM = longest_option_list();
+static_assert(OPTION_LIST_ROOM < MESSAGE_CAPACITY, "the options an ambiguous prefix begins fit a message");
 
 // The option that the first `length` bytes of `arg` name: the one whose
 // whole name they are, else the one long option they begin; nullptr for
@@ -70,14 +83,13 @@ const Option* find_option(const char* arg, std::size_t length, bool& ambiguous, 
     if (count == 1) return begun[0];
     if (count == 0) return nullptr;
     ambiguous = true;
-    char list[MESSAGE_CAPACITY] = "";
-    std::size_t used = 0;
+    char list[OPTION_LIST_ROOM];
+    char* at = list;
     for (int i = 0; i < count; ++i) {
-        const char* separator = i == 0 ? "" : i + 1 == count ? " or " : ", ";
-        const int wrote = std::snprintf(list + used, sizeof list - used, "%s%s", separator, begun[i]->name);
-        if (wrote < 0 || static_cast<std::size_t>(wrote) >= sizeof list - used) break;
-        used += static_cast<std::size_t>(wrote);
+        at = put_text(at, i == 0 ? "" : i + 1 == count ? " or " : ", ");
+        at = put_text(at, begun[i]->name);
     }
+    *at = '\0';
     usage_fault(why, "ambiguous option %s: %s", quote_argument(arg, length).text, list);
     return nullptr;
 }

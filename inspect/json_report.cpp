@@ -23,9 +23,12 @@ const char* kind_name(ScanRole role)
     return "";
 }
 
+// The widest: a word's data, 48 bits.
+constexpr int MAX_HEX_DIGITS = 12;
+
 void json_hex(JsonWriter& json, std::uint64_t value, int digits)
 {
-    char text[16];
+    char text[MAX_HEX_DIGITS];
     for (int d = 0; d < digits; ++d) text[d] = HEX_DIGITS[value >> (4 * (digits - 1 - d)) & 15];
     json_string(json, text, static_cast<std::size_t>(digits));
 }
@@ -63,7 +66,8 @@ void put_scan(JsonWriter& json, const RecordedScan& scan, const DecodedRecording
     if (word != nullptr) json_hex(json, word->address, 6);
     else json_null(json);
     json_key(json, "data");
-    if (word != nullptr) json_hex(json, (std::uint64_t{word->high_part & HIGH_PART_MASK} << 32) | word->low_part, 12);
+    if (word != nullptr)
+        json_hex(json, (std::uint64_t{word->high_part & HIGH_PART_MASK} << 32) | word->low_part, MAX_HEX_DIGITS);
     else json_null(json);
     json_end_object(json);
 }

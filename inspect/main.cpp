@@ -120,28 +120,30 @@ struct Ending {
 };
 
 // Each helper that meets a failure sets the ending and returns false (or
-// nullptr) for its caller to hand back at once. `error` is the system's
-// reason, an errno value (0 for none).
-bool fail_system(Ending& end, int error, const char* format, ...) PRINTF_FORMAT(3, 4);
-bool fail_system(Ending& end, int error, const char* format, ...)
+// nullptr) for its caller to hand back at once.
+
+// A failure on the file `name` as a whole: "NAME: why"; with no name
+// (nullptr), the program's own: "why".
+bool fail_in(Ending& end, const char* name, const char* format, ...) PRINTF_FORMAT(3, 4);
+bool fail_in(Ending& end, const char* name, const char* format, ...)
 {
     end.status = 1;
     std::va_list args;
     va_start(args, format);
     set_fault_v(end.fault, whole_file(), format, args);
     va_end(args);
-    end.fault.error = error;
+    end.about = name;
     return false;
 }
 
-bool fail(Ending& end, const char* format, ...) PRINTF_FORMAT(2, 3);
-bool fail(Ending& end, const char* format, ...)
+bool fail(Ending& end, const char* text) { return fail_in(end, nullptr, "%s", text); }
+
+// The program's own failure with the system's reason `error`, an errno
+// value.
+bool fail_system(Ending& end, int error, const char* text)
 {
     end.status = 1;
-    std::va_list args;
-    va_start(args, format);
-    set_fault_v(end.fault, whole_file(), format, args);
-    va_end(args);
+    set_system_fault(end.fault, FaultKind::Content, whole_file(), error, text);
     return false;
 }
 
@@ -164,19 +166,6 @@ bool fail_on(Ending& end, const char* name, const Fault& fault)
 {
     end.status = 1;
     end.fault = fault;
-    end.about = name;
-    return false;
-}
-
-// A failure on the file `name` as a whole: "NAME: why".
-bool fail_in(Ending& end, const char* name, const char* format, ...) PRINTF_FORMAT(3, 4);
-bool fail_in(Ending& end, const char* name, const char* format, ...)
-{
-    end.status = 1;
-    std::va_list args;
-    va_start(args, format);
-    set_fault_v(end.fault, whole_file(), format, args);
-    va_end(args);
     end.about = name;
     return false;
 }
@@ -337,10 +326,11 @@ bool refuse_doubled_suffix(const char* name, Ending& end)
     if (root_length == 0 || is_standard_stream(name)) return true;
     errno = 0;
     if (is_regular_file(name) || errno != ENOENT) return true;
-    char* root = static_cast<char*>(std::malloc(root_length + 1));
+    const std::size_t size = root_length + 1;  // and its NUL
+    char* root = static_cast<char*>(std::malloc(size));
     if (root == nullptr) return true;
     std::memcpy(root, name, root_length);
-    root[root_length] = '\0';
+    root[size - 1] = '\0';
     bool refused = false;
     if (is_regular_file(root)) {
         const QuotedArgument shown_root = shown(root);
@@ -403,14 +393,15 @@ StackedCheck* checked_stacked_file(const char* name, std::uint32_t bank_address,
 // Writes `out` and releases it, whatever comes of the write.
 bool write_or_fail(std::FILE* stream, OutBuffer& out, Ending& end)
 {
-    const bool written = !out.failed && std::fwrite(out.data, 1, out.size, stream) == out.size &&
+    // Nothing to write (no finding) is no call: an empty buffer holds no data.
+    const bool written = !out.failed && (out.size == 0 || std::fwrite(out.data, 1, out.size, stream) == out.size) &&
                          std::fflush(stream) == 0;
     const int error = errno;
     const bool no_memory = out.failed;
     release(out);
     if (written) return true;
     if (no_memory) return fail(end, "can't allocate memory for the report");
-    return fail_system(end, error, "can't write %s", stream == stdout ? "standard output" : "standard error");
+    return fail_system(end, error, stream == stdout ? "can't write standard output" : "can't write standard error");
 }
 
 // --stk: the check's findings on standard error, then quorin's own verdict
@@ -470,7 +461,7 @@ bool write_all_exports(const CommandLine& options, const ClockImage& image, cons
     for (const Export& file : exports) {
         if (file.name == nullptr) continue;
         // An export's name as given: "-" is standard output here.
-        if (file.text.failed) return fail(end, "can't allocate memory for %s", quote_argument(file.name).text);
+        if (file.text.failed) return fail_in(end, nullptr, "can't allocate memory for %s", quote_argument(file.name).text);
         targets[count] = file.target;
         texts[count] = ExportText{file.text.data, file.text.size};
         asked[count++] = &file;
@@ -625,8 +616,7 @@ void run(int argc, char** argv, Ending& end)
     report = {"-", {}, {}};
     if (!to_standard_output && !format_report(options, *recording, layout, report, end)) return;
     if (!write_all_exports(options, *image, *recording, exports, to_standard_output ? nullptr : &report, end)) return;
-    release(report.text);
-    release_target(report.target);
+    release(report.text);  // its target, standard output, holds no path to release
     std::free(recording);
     std::free(image);
     held = RunHold{};
@@ -642,7 +632,7 @@ int main(int argc, char** argv)
     Ending end;
     run(argc, argv, end);
     if (end.out != nullptr) {
-        if (std::fputs(end.out, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+        if (std::fputs(end.out, stdout) != EOF && std::fflush(stdout) == 0) return 0;
         return say_failed("can't write standard output");
     }
     if (end.status == 2) say(Said::Usage, end);

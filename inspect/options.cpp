@@ -36,13 +36,16 @@ bool all_digits(const char* begin, const char* end)
 // lowest bit is 0, which IEEE 1149.1 sets in every IDCODE.
 bool parse_idcode(const char* begin, const char* end, Idcode& idcode)
 {
+    // Nothing named yet: every bit 0 (each digit shifts its four in).
+    Idcode named{};
     if (end - begin == 1 && *begin == '-') {
-        idcode = {IdcodeKind::None, 0, 0};
+        named.kind = IdcodeKind::None;
+        idcode = named;
         return true;
     }
     constexpr int DIGITS = IDCODE_LENGTH / 4;
     if (end - begin != DIGITS) return false;
-    Idcode named{IdcodeKind::Named, 0, 0};
+    named.kind = IdcodeKind::Named;
     for (const char* c = begin; c < end; ++c) {
         named.value <<= 4;
         named.care <<= 4;

@@ -32,7 +32,12 @@ const char* role_name(ScanRole role)
     }
 }
 
-constexpr std::size_t LINE_ROOM = 128;  // the longest scan or word line, with room to spare
+// The widest line of a report: a frame's, with the widest clocks, role,
+// index and bank. A word line and an instruction scan's are shorter.
+constexpr char WIDEST_SCAN_LINE[] =
+    "  clocks 131071-131071  preamble frame index 255 bank 1 address FFFFFF data FFFFFFFFFFFF\n";
+constexpr std::size_t LINE_ROOM = 89;
+static_assert(sizeof WIDEST_SCAN_LINE - 1 == LINE_ROOM, "a line's room is the widest line");
 
 char* put_scan(char* at, const RecordedScan& scan, const DecodedRecording& recording)
 {
@@ -238,26 +243,24 @@ bool compare_with_table(const DecodedRecording& recording, const WordTable& tabl
     return true;
 }
 
+// A few lines, each put as it is: the name, its place, the text.
 void put_stacked_findings(OutBuffer& out, const char* name, const StackedNotes& findings)
 {
-    const std::size_t name_length = std::strlen(name);
-    char* const start =
-        reserve(out, (name_length + PLACE_CAPACITY + MESSAGE_CAPACITY) * static_cast<std::size_t>(findings.count + 1));
-    if (start == nullptr) return;
-    char* at = start;
+    char place[PLACE_CAPACITY];
     for (int i = 0; i < findings.count; ++i) {
         const StackedNote& note = findings.notes[static_cast<std::size_t>(i)];
-        at = put_place(at, name, name_length, at_line(note.line));
-        at = put_text(at, note.text.text);
-        *at++ = '\n';
+        put(out, name);
+        put(out, place, static_cast<std::size_t>(put_place(place, "", 0, at_line(note.line)) - place));
+        put(out, note.text.text);
+        put(out, "\n");
     }
     if (findings.dropped > 0) {
-        at = put_text(at, name, name_length);
-        at = put_text(at, ": and ");
-        at = put_decimal(at, findings.dropped);
-        at = put_text(at, findings.dropped == 1 ? " more finding\n" : " more findings\n");
+        char count[MAX_DECIMAL_DIGITS];
+        put(out, name);
+        put(out, ": and ");
+        put(out, count, static_cast<std::size_t>(put_decimal(count, static_cast<std::uint64_t>(findings.dropped)) - count));
+        put(out, findings.dropped == 1 ? " more finding\n" : " more findings\n");
     }
-    out.size += static_cast<std::size_t>(at - start);
 }
 
 void put_stacked_clean(OutBuffer& out, const char* name, const StackedCheck& check, bool banks)

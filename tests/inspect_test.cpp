@@ -316,4 +316,30 @@ TEST(Inspect, NamesAreEscapedWhereverTheyArePrinted)
 }
 #endif
 
+#ifndef _WIN32
+// An export onto a loop of links, of itself or of two, is refused with the
+// system's words for it, and nothing else is written.
+TEST(Inspect, AnExportOntoALoopOfLinksIsRefused)
+{
+    Recorded recorded(TWO_WORDS, "20000");
+    const std::filesystem::path dir = recorded.dir.path;
+    std::filesystem::create_symlink("self.svf", dir / "self.svf");
+    std::filesystem::create_symlink("b.xsvf", dir / "a.xsvf");
+    std::filesystem::create_symlink("a.xsvf", dir / "b.xsvf");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--svf", "self.svf", "prog.s0"}, "ERROR: can't write output file self.svf: Too many levels of symbolic links\n"},
+        {{"--vcd", "new.vcd", "--xsvf", "a.xsvf", "prog.s0"},
+         "ERROR: can't write output file a.xsvf: Too many levels of symbolic links\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        SCOPED_TRACE(args[1]);
+        const RunResult run = inspect(recorded.dir.path, args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, err);
+        EXPECT_FALSE(std::filesystem::exists(dir / "new.vcd"));
+    }
+}
+#endif
+
 } // namespace

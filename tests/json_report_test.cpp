@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -135,6 +136,71 @@ TEST(JsonWriter, AStringAtTheMostRoomItTakes)
     }
 }
 
+// A document with the widest pieces the writer puts (a member's start at
+// the deepest lined level and on one line; the widest integer; strings of
+// bytes that each take the most room an escape takes), written after every
+// fill of the buffer around its first end, cut after each of its pieces:
+// the last piece fits the room it asks for wherever the buffer's end falls
+// (under the address sanitizer a byte past it is a fault), it asks for no
+// more than it writes (where the whole fits the first room, the buffer
+// never moved out of it), and the text is the same at every fill.
+using JsonStep = std::function<void(JsonWriter&)>;
+
+std::vector<JsonStep> widest_document()
+{
+    std::vector<JsonStep> steps;
+    for (int level = 1; level < JSON_MAX_DEPTH - 1; ++level) {
+        steps.push_back(json_begin_array);
+        steps.push_back([](JsonWriter& json) { json_integer(json, INT64_MIN); });
+    }
+    steps.push_back(json_begin_object);  // the deepest level, on one line
+    steps.push_back([](JsonWriter& json) { json_key(json, "\x02\x9B"); });
+    steps.push_back([](JsonWriter& json) { json_integer(json, INT64_MIN); });
+    steps.push_back([](JsonWriter& json) { json_key(json, "\xC0"); });
+    steps.push_back([](JsonWriter& json) { json_string(json, "\x01\x80\xFF\x1F", 4); });
+    steps.push_back(json_end_object);
+    steps.push_back([](JsonWriter& json) { json_integer(json, INT64_MIN); });  // after it, on a line of its own
+    for (int level = 1; level < JSON_MAX_DEPTH - 1; ++level) steps.push_back(json_end_array);
+    return steps;
+}
+
+std::string written(OutBuffer& out, const std::vector<JsonStep>& steps, std::size_t count)
+{
+    const std::size_t before = out.size;
+    JsonWriter json = json_writer(out, JSON_MAX_DEPTH - 2);
+    for (std::size_t i = 0; i < count; ++i) steps[i](json);
+    return std::string(out.data + before, out.size - before);
+}
+
+TEST(JsonWriter, EveryPieceFitsItsRoomAtEveryFill)
+{
+    const std::vector<JsonStep> steps = widest_document();
+    OutBuffer alone;
+    const std::string document = written(alone, steps, steps.size());
+    const std::size_t first_room = alone.capacity;
+    release(alone);
+    const std::string deepest_lined(2 * 6, ' ');
+    ASSERT_NE(document.find(",\n" + deepest_lined + "{\"\\u0002\\uFFFD\": -9223372036854775808, "
+                            "\"\\uFFFD\": \"\\u0001\\uFFFD\\uFFFD\\u001F\"},\n" + deepest_lined +
+                            "-9223372036854775808\n"),
+              std::string::npos)
+        << document;
+    EXPECT_EQ(parsed(document)[0].integer(), INT64_MIN);
+    for (std::size_t count = 1; count <= steps.size(); ++count) {
+        OutBuffer cut;
+        const std::string text = written(cut, steps, count);
+        release(cut);
+        for (std::size_t fill = first_room - text.size() - 2; fill < first_room + 2; ++fill) {
+            OutBuffer out;
+            const std::string filler(fill, '.');
+            put(out, filler.data(), filler.size());
+            ASSERT_EQ(written(out, steps, count), text) << count << " pieces after " << fill;
+            if (fill + text.size() <= first_room) ASSERT_EQ(out.capacity, first_room) << count << " pieces after " << fill;
+            release(out);
+        }
+    }
+}
+
 // Arrays nested as deep as the writer holds, every one lined: each level
 // indented two spaces more; and nested past that (the caller's fault), the
 // writer goes no deeper than it holds and closes what it opened.
@@ -147,9 +213,10 @@ std::string nested_arrays(int levels, int level = 1)
     return text + "\n" + outside + "]";
 }
 
+// The writer holds seven levels, more than any report nests (three).
 TEST(JsonWriter, TheDeepestDocument)
 {
-    for (const int levels : {JSON_MAX_DEPTH - 1, JSON_MAX_DEPTH + 2}) {
+    for (const int levels : {7, 8, 10}) {
         OutBuffer out;
         JsonWriter json = json_writer(out, JSON_MAX_DEPTH);
         for (int level = 1; level <= levels; ++level) {
@@ -159,7 +226,7 @@ TEST(JsonWriter, TheDeepestDocument)
         for (int level = 1; level <= levels; ++level) json_end_array(json);
         const std::string text = text_of(out);
         release(out);
-        if (levels < JSON_MAX_DEPTH) {
+        if (levels <= 7) {
             EXPECT_EQ(text, nested_arrays(levels) + "\n");
             EXPECT_EQ(parsed(text)[0].integer(), 1);
         } else {
@@ -168,7 +235,7 @@ TEST(JsonWriter, TheDeepestDocument)
             // No line deeper than the deepest level it holds.
             std::istringstream lines(text);
             for (std::string line; std::getline(lines, line);)
-                EXPECT_LE(line.find_first_not_of(' '), static_cast<std::size_t>(2 * (JSON_MAX_DEPTH - 1))) << line;
+                EXPECT_LE(line.find_first_not_of(' '), 2u * 7) << line;
         }
     }
 }

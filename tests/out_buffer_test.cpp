@@ -39,6 +39,28 @@ TEST(OutBuffer, KeepsEveryBytePutAsItGrows)
     EXPECT_EQ(buffer.data, nullptr);
 }
 
+// The buffer moves only when what is asked does not fit, and then to twice
+// its room, or more when one piece needs it.
+TEST(OutBuffer, GrowsOnlyWhenTheRoomAskedDoesNotFit)
+{
+    OutBuffer buffer;
+    ASSERT_NE(reserve(buffer, 1), nullptr);
+    EXPECT_EQ(buffer.capacity, FIRST_CAPACITY);
+    put(buffer, std::string(100, 'a').c_str());
+    const char* const first = buffer.data;
+    EXPECT_EQ(reserve(buffer, FIRST_CAPACITY - 100), first + 100);  // exactly the room left
+    EXPECT_EQ(buffer.capacity, FIRST_CAPACITY);
+    put(buffer, std::string(FIRST_CAPACITY - 100, 'b').c_str());
+    EXPECT_EQ(buffer.capacity, FIRST_CAPACITY);
+    put(buffer, "c");  // a byte more: twice the room
+    EXPECT_EQ(buffer.capacity, 2 * FIRST_CAPACITY);
+    reserve(buffer, 5 * FIRST_CAPACITY);  // a piece larger than twice: doubled until it fits
+    EXPECT_EQ(buffer.capacity, 8 * FIRST_CAPACITY);
+    EXPECT_EQ(std::string(buffer.data, buffer.size),
+              std::string(100, 'a') + std::string(FIRST_CAPACITY - 100, 'b') + "c");
+    release(buffer);
+}
+
 TEST(OutBuffer, MemoryThatRunsOutIsSaidOnce)
 {
     // More than the system gives, half the address space and past it, all

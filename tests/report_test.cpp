@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -113,6 +114,59 @@ TEST(Report, RecordsInAnotherLayout)
     release(out);
 }
 
+// The report's room, the stacked file's findings and its one clean line,
+// each written after every fill of the buffer around its first growth,
+// with the longest name and the widest layout lines: each fits the room it
+// asks for wherever the buffer's end falls (under the address sanitizer a
+// byte past it is a fault) and is the same text at every fill.
+TEST(Report, EachFitsItsRoomAtEveryFill)
+{
+    const auto recording = recording_of(TWO);
+    SRecordLayout widest{false, INT32_MAX, INT32_MAX, {INT32_MAX, INT32_MAX, INT32_MAX},
+                         {INT32_MAX - 1, INT32_MAX - 1, INT32_MAX - 1}, {INT32_MAX, INT32_MAX, INT32_MAX},
+                         false, '7', 0xFFFFFFFF};
+    const std::string name(300, 'n');
+    const auto held = std::make_unique<StackedCheck>();
+    StackedCheck& check = *held;
+    check.words = 2;
+    check.table = table_of(TWO);
+    StackedNotes& findings = check.findings;
+    findings.count = 2;
+    findings.notes[0].line = INT32_MAX;
+    set_message(findings.notes[0].text, "%s", std::string(MESSAGE_CAPACITY - 1, 'w').c_str());
+    findings.notes[1].line = 0;
+    set_message(findings.notes[1].text, "x");
+    findings.dropped = INT32_MAX;
+    const std::function<void(OutBuffer&)> pieces[] = {
+        [&](OutBuffer& out) { put_report(out, name.c_str(), *recording, &widest); },
+        [&](OutBuffer& out) { put_word_list(out, *recording); },
+        [&](OutBuffer& out) { put_stacked_findings(out, name.c_str(), findings); },
+        [&](OutBuffer& out) { put_stacked_clean(out, name.c_str(), check, true); },
+    };
+    for (const auto& piece : pieces) {
+        OutBuffer alone;
+        piece(alone);
+        const std::string text = text_of(alone);
+        release(alone);
+        ASSERT_FALSE(text.empty());
+        // Every place of the text's end, and so of each line's, across the
+        // buffer's first end.
+        OutBuffer probe;
+        put(probe, ".");
+        const std::size_t first_room = probe.capacity;
+        release(probe);
+        ASSERT_LT(text.size(), first_room);
+        for (std::size_t fill = first_room - text.size() - 8; fill < first_room + 8; ++fill) {
+            OutBuffer out;
+            const std::string filler(fill, '.');
+            put(out, filler.data(), filler.size());
+            piece(out);
+            ASSERT_EQ(std::string(out.data + fill, out.size - fill), text) << fill;
+            release(out);
+        }
+    }
+}
+
 TEST(Report, WordListAndWideIndexes)
 {
     std::vector<WordEntry> words = sample_words(MAX_WORDS);
@@ -203,22 +257,41 @@ TEST(Report, FaultsNameTheirFileAndPlace)
 
 // A name longer than a message holds is cut, and the place still follows
 // it whole, with the widest numbers a place can hold; the text is cut last.
+// The cut falls at 463 bytes, letter for letter (512 bytes less the widest
+// place, the 16 bytes of text a cut name leaves room for and the NUL),
+// whatever the place, and a name that fits is never cut.
 TEST(Report, AFaultsNameIsCutToFitTheMessage)
 {
-    const std::string name(2 * MESSAGE_CAPACITY, 'n');
-    Fault fault{};
-    set_fault(fault, at_clocks(INT32_MAX, INT32_MAX), "%s", std::string(MESSAGE_CAPACITY, 'w').c_str());
-    Message shown{};
-    std::memset(shown.text, 'z', sizeof shown.text);
-    fault_text(fault, name.c_str(), shown);
-    const std::string text(shown.text, strnlen(shown.text, sizeof shown.text));
-    ASSERT_EQ(text.size(), MESSAGE_CAPACITY - 1);
-    const std::string place = ": clocks 2147483647-2147483647: ";
-    const std::size_t at = text.find(place);
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(text.substr(0, at), std::string(at, 'n'));
-    EXPECT_EQ(text.substr(at + place.size()), std::string(text.size() - at - place.size(), 'w'));
-    EXPECT_GT(text.size() - at - place.size(), 0u);
+    const std::string why(MESSAGE_CAPACITY, 'w');
+    const struct {
+        FaultAt at;
+        const char* place;
+    } places[] = {
+        {at_clocks(INT32_MAX, INT32_MAX), ": clocks 2147483647-2147483647: "},
+        {at_clocks(-1, -1), ": clocks 4294967295-4294967295: "},
+        {at_line(INT32_MAX), ":2147483647: "},
+        {at_word(7), ": word 7: "},
+        {whole_file(), ": "},
+    };
+    for (const auto& p : places)
+        for (const std::size_t length : {std::size_t{1}, std::size_t{462}, std::size_t{463}, std::size_t{464},
+                                         std::size_t{465}, 2 * MESSAGE_CAPACITY}) {
+            SCOPED_TRACE(std::string(p.place) + " " + std::to_string(length));
+            std::string name;
+            for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+            Fault fault{};
+            set_fault(fault, p.at, "%s", why.c_str());
+            Message shown{};
+            std::memset(shown.text, 'z', sizeof shown.text);
+            fault_text(fault, name.c_str(), shown);
+            std::string expected = name.substr(0, 463) + p.place;
+            expected += why.substr(0, MESSAGE_CAPACITY - 1 - expected.size());
+            ASSERT_EQ(std::string(shown.text, strnlen(shown.text, sizeof shown.text)), expected);
+        }
+    // The widest place is exactly as wide as the room put_place promises.
+    char at[MESSAGE_CAPACITY];
+    EXPECT_EQ(std::string(at, put_place(at, "n", 1, at_clocks(-1, -1))), "n: clocks 4294967295-4294967295: ");
+    EXPECT_EQ(std::string(at, put_place(at, nullptr, 0, at_clocks(-1, -1))), "clocks 4294967295-4294967295: ");
 }
 
 // What a file's first line says it is; a line that is both or neither is
@@ -245,6 +318,23 @@ TEST(Report, TheFirstLineTellsARecordingFromAStackedFile)
         {"0000000000000000000000", 22, false, false},   // W = 0
         {"; 2000000000001FFE00000012\n", 26, false, false},
         {"", 0, false, false},
+        // Whitespace as isspace takes it, and no byte next to it.
+        {"S9030000FC \t\v\f\r\n", 10, true, false},
+        {"S9030000FC\x08\n", 11, false, false},
+        {"S9030000FC\x0E\n", 11, false, false},
+        {"S9030000FC\x1F\x21\n", 12, false, false},
+        {" \t\r\n", 0, false, false},
+        // The type digit 0 to 9 and the hex digits, each at its edges.
+        {"S/030000FC\n", 10, false, false},
+        {"S:030000FC\n", 10, false, false},
+        {"S0030000FC\n", 10, true, false},
+        {"S9030000F/\n", 10, false, false},
+        {"S9030000F:\n", 10, false, false},
+        {"S9030000F@\n", 10, false, false},
+        {"S9030000FG\n", 10, false, false},
+        {"S9030000f`\n", 10, false, false},
+        {"S9030000fg\n", 10, false, false},
+        {"S9030000Ff\n", 10, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

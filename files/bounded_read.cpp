@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -28,7 +29,7 @@ bool read_fifo_start(int fd, char* buffer, std::size_t room, std::size_t& got)
         poll(&wait, 1, WRITER_GRACE_MS);
         n = read(fd, buffer, room);
     }
-    if (n > 0) got = static_cast<std::size_t>(n);
+    got = static_cast<std::size_t>(std::max<ssize_t>(n, 0));
     return n != 0;  // data, a writer yet to write, or an error the next read reports
 }
 

@@ -5,5 +5,6 @@
 
 #include <cstddef>
 
-// False at the first write that fails or writes nothing (errno says why).
+// False at the first write that fails (errno says why) or writes nothing
+// (errno ENOSPC, as a device that takes nothing more has no room).
 bool write_all(int fd, const char* bytes, std::size_t size);

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +255,41 @@ TEST(ParallelRuns, TwentyRunsAtOnceAllSucceed)
                 EXPECT_EQ(hidden_names(dir.path, ".quorin"), std::vector<std::string>{});
             }
         }
+}
+
+// A write in place waits while another holds the file, and tries again at
+// most once a millisecond: a run kept waiting does not spin on the lock.
+TEST(ParallelRuns, AWriteInPlaceWaitsItsTurnWithoutSpinning)
+{
+    if (!can_trace()) GTEST_SKIP() << "needs strace, allowed to trace";
+    Recorded recorded(TWO_WORDS, "2000");
+    write_file(recorded.dir.file("o.svf"), "old\n");
+    fs::create_hard_link(recorded.dir.file("o.svf"), recorded.dir.file("other.svf"));
+    const int holder = open(recorded.dir.file("o.svf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_NE(holder, -1);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    constexpr auto HELD = std::chrono::milliseconds(400);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread release([holder, HELD] {
+        std::this_thread::sleep_for(HELD);
+        flock(holder, LOCK_UN);
+    });
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const RunResult run = run_program(
+        recorded.dir.path, {"env", "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0",
+                            "strace", "-f", "-e", "trace=flock", "-o", "trace", INSPECT, "--svf", "o.svf", "prog.s0"});
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    release.join();
+    close(holder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(read_file(recorded.dir.file("other.svf")), "old\n") << "the new text in the file's other name";
+    EXPECT_GE(waited, HELD.count());
+    std::istringstream trace(read_file(recorded.dir.file("trace")));
+    long tries = 0;
+    for (std::string line; std::getline(trace, line);) tries += line.find("LOCK_EX") != std::string::npos;
+    EXPECT_GE(tries, 2) << "the run did not wait for its turn";
+    EXPECT_LE(tries, waited + 2) << "tried more often than once a millisecond";
 }
 
 // A run held back just before it renames its new files in (by hidden names)

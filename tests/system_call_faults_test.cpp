@@ -359,6 +359,12 @@ const std::vector<FaultCase> INSPECT_CASES = {
     {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
     {"an interrupted write of a new file", {"write:error=EINTR:when=1"}, true, Before::None, 0, "",
      After::Replaced},
+    // A write that takes nothing is out of room; writing again would wait
+    // on it for ever.
+    {"a write that takes nothing", {"write:retval=0:when=1"}, false, Before::Files, 1,
+     "ERROR: can't write output file o.svf: No space left on device\n", After::Old},
+    {"a write that fails", {"write:error=EFBIG:when=1"}, false, Before::Files, 1,
+     "ERROR: can't write output file o.svf: File too large\n", After::Old},
 };
 
 // quorin empties its output once it is open, and leaves it empty after
@@ -392,6 +398,10 @@ const std::vector<FaultCase> QUORIN_CASES = {
     {"a chown that changes no owner: in place", {"fchown:retval=0"}, false, Before::OtherUser, 0, "", After::InPlace},
     {"a chown that changes no group: in place", {"fchown:retval=0"}, false, Before::OtherGroup, 0, "", After::InPlace},
     {"an interrupted write", {"write:error=EINTR:when=1"}, false, Before::Files, 0, "", After::Replaced},
+    {"a write that takes nothing", {"write:retval=0:when=1"}, false, Before::Files, 1,
+     "ERROR: can't write output file prog.s0\n", After::Emptied},
+    {"a write that fails", {"write:error=EIO:when=1"}, false, Before::Files, 1,
+     "ERROR: can't write output file prog.s0\n", After::Emptied},
     // The run's signals held only for the rename: one that comes at the
     // folder's flush after it still ends the run (status -1), the new file
     // in place.

@@ -60,15 +60,19 @@ constexpr bool is_shift(TapState state) { return state == TapState::ShiftDR || s
 // The fewest clocks that take the controller from `from` to `to`, any TMS.
 constexpr std::int32_t tap_path_clocks(TapState from, TapState to)
 {
+    // Breadth first: the states first reached after `reached` clocks, each
+    // known from then on.
     std::array<std::int32_t, TAP_STATES> clocks{};
-    for (std::int32_t& c : clocks) c = -1;
-    clocks[static_cast<std::size_t>(from)] = 0;
-    for (std::int32_t reached = 0; clocks[static_cast<std::size_t>(to)] < 0; ++reached)
+    std::array<bool, TAP_STATES> known{};
+    known[static_cast<std::size_t>(from)] = true;
+    for (std::int32_t reached = 0; !known[static_cast<std::size_t>(to)]; ++reached)
         for (int s = 0; s < TAP_STATES; ++s) {
-            if (clocks[static_cast<std::size_t>(s)] != reached) continue;
+            if (!known[static_cast<std::size_t>(s)] || clocks[static_cast<std::size_t>(s)] != reached) continue;
             for (const bool tms : {false, true}) {
                 const auto next = static_cast<std::size_t>(next_tap_state(static_cast<TapState>(s), tms));
-                if (clocks[next] < 0) clocks[next] = reached + 1;
+                if (known[next]) continue;
+                known[next] = true;
+                clocks[next] = reached + 1;
             }
         }
     return clocks[static_cast<std::size_t>(to)];

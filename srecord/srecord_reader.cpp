@@ -1,7 +1,6 @@
 #include "srecord_reader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "srecord_fault.h"
@@ -11,6 +10,13 @@
 namespace {
 
 constexpr std::size_t LAST_LINE = DATA_RECORDS + 1;  // the end record's
+
+// What a line that is no data record of the layout is, whole: no room to
+// size, nothing to cut.
+constexpr char NOT_A_DATA_RECORD[] = "is not an S1 record of 8 bytes";
+static_assert(srecord_detail::LayoutText{}.text("is not an ").text(DATA_RECORD_TYPE).text(" record ")
+                  .text(RECORD_SIZE_TEXT).is(NOT_A_DATA_RECORD),
+              "the message names the layout's record");
 
 struct EndLine {
     char text[END_RECORD_CHARS + LINE_END_CHARS];
@@ -80,9 +86,7 @@ void explain_data_record(const char* line, std::size_t length, std::size_t numbe
         set_digit_fault(error, number, line + TYPE_CHARS + 2 * first_bad_pair(line + TYPE_CHARS));
         return;
     }
-    char why[48];
-    std::snprintf(why, sizeof why, "is not an S1 record %s", RECORD_SIZE_TEXT);
-    set_quoted_fault(error, number, line, length, why);
+    set_quoted_fault(error, number, line, length, NOT_A_DATA_RECORD);
 }
 
 // A data record of good digits and its line end, found without searching

@@ -76,22 +76,17 @@ int next_char_slow(CharSource& source)
     return c;
 }
 
-bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size)
+HeldBytes bytes_from_mark(const CharSource& source)
 {
     // Only the mark stops the input while bytes are held.
-    if (source.next == source.end) return false;
-    mark = source.bytes + source.next;
-    size = source.end - source.next;
-    return true;
+    return {source.bytes + source.next, source.end - source.next};
 }
 
-bool read_past_mark(CharSource& source, const unsigned char*& bytes, std::size_t& size)
+HeldBytes read_past_mark(CharSource& source)
 {
     // The bytes held, the mark among them, are then gone: the input has
     // ended, and they were seen.
     const bool read = refill(source);
-    bytes = source.bytes;
-    size = read ? source.end : 0;
     source.next = source.end;
-    return read;
+    return {source.bytes, read ? source.end : 0};
 }

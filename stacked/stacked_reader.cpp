@@ -351,9 +351,7 @@ bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t b
         const LineRead read = read_line(reader, line);
         if (read == LineRead::Failed) return read_failure(reader, error);
         if (read == LineRead::End) {
-            const unsigned char* mark = nullptr;
-            std::size_t size = 0;
-            if (reader.notes != nullptr) reader.notes->stopped_at_mark = ended_at_mark(reader.source, mark, size);
+            if (reader.notes != nullptr) reader.notes->stopped_at_mark = bytes_from_mark(reader.source).size > 0;
             return fault(error, reader.next_line, "Premature EOF in input file");
         }
         Tokens tokens;
@@ -385,15 +383,14 @@ bool holds_text(const unsigned char* bytes, std::size_t size)
 
 void note_bytes_after_mark(Reader& reader)
 {
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    if (!ended_at_mark(reader.source, bytes, size)) return;
-    std::uint64_t after = size - 1;
-    bool text = holds_text(bytes + 1, size - 1);
+    const HeldBytes held = bytes_from_mark(reader.source);
+    if (held.size == 0) return;
+    std::uint64_t after = held.size - 1;
+    bool text = holds_text(held.bytes + 1, held.size - 1);
     // Of a file, the rest is read too, only to be counted.
-    while (read_past_mark(reader.source, bytes, size)) {
-        after += size;
-        text = text || holds_text(bytes, size);
+    for (HeldBytes more = read_past_mark(reader.source); more.size > 0; more = read_past_mark(reader.source)) {
+        after += more.size;
+        text = text || holds_text(more.bytes, more.size);
     }
     if (text)
         note(reader, reader.next_line, NoteKind::Misread,

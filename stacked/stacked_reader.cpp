@@ -209,8 +209,9 @@ void misread_header(const Line& line, bool first, Message& why)
     // A letter where a digit belongs (X0, ZZ, O0) is a slip; a comment's
     // mark (; or #) begins text, and an S-record (S0 to S9, then hex digits)
     // is a line of another file: neither is a header with a bad width code.
-    const bool code_mistyped = line.length >= BYTE_FIELD_LENGTH && is_letter_or_digit(begin[0]) &&
-                               is_letter_or_digit(begin[1]) && has_non_digit(begin, begin + BYTE_FIELD_LENGTH);
+    // A line shorter than the code holds its NUL in it, and no tags after it.
+    const bool code_mistyped = is_letter_or_digit(begin[0]) && is_letter_or_digit(begin[1]) &&
+                               has_non_digit(begin, begin + BYTE_FIELD_LENGTH);
     const bool record = looks_like_srecord(begin, static_cast<std::size_t>(end - begin));
     const char* rest = begin + BYTE_FIELD_LENGTH;
     // The tag bytes and two fields of one width: an even count, 8 at least.

@@ -212,6 +212,9 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         // A letter, then a mark: no slip in a width code, but text.
         {"a letter and a mark before a header's digits", BLOCK + "X-0000000000400000000006\n",
          "4: text after the last block, never read as words: \"X-0000000000400000000006\"\n"},
+        // A mark, then a letter: text too, whichever of the two comes first.
+        {"a mark and a letter before a header's digits", BLOCK + "#X0000000000400000000006\n",
+         "4: text after the last block, never read as words: \"#X0000000000400000000006\"\n"},
         {"a width code ZZ after a block", BLOCK + "ZZ0000000000400000000006\n",
          "4: the width code \"ZZ\" is not two hex digits and is read as 0x0, so the line is read as the header of a "
          "block without words\n"},

@@ -68,7 +68,7 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
     for (std::size_t i = 0; i < count; ++i) {
         int bad = 0;
         bytes[i] = record_byte(digits + 2 * i, bad);
-        if (bad < 0) {
+        if (bad > 0) {
             set_digit_fault(error, number, digits + 2 * i);
             return false;
         }
@@ -188,13 +188,13 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
     for (; at < size; ++number) {
         state.fault_line = number;
         const char* line = text + at;
-        std::size_t length = 0;
-        std::size_t next = 0;
-        if (!line_at(text, size, at, length, next)) {
-            set_unended_fault(error, number, line, size - at);
+        const TextLine read = line_at(text, size, at);
+        const std::size_t length = read.length;
+        if (read.line_end == 0) {
+            set_unended_fault(error, number, line, length);
             return false;
         }
-        at = next;
+        at += length + read.line_end;
         if (state.end_line != 0) {
             set_text_after_end_fault(error, number, state.layout.end_type);
             return false;

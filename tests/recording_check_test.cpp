@@ -129,6 +129,34 @@ struct ImageFault {
     const char* message;
 };
 
+// Every offset of a frame, fixed or free, flipped alone in a good frame:
+// a fixed cell is named by its offset, the first of two when a later one
+// is wrong too; a field, bank select or strobe cell is free to hold either
+// level, and a frame with every fixed cell right names none (-1).
+TEST(RecordingCheck, TheFirstMisplacedFixedCellIsNamed)
+{
+    const std::string good = expected_frame({0, 0x1FFFF, 0x1234, 0x56789ABC}, 5, false);
+    auto bits_of = [](const std::string& levels) {
+        FrameBits bits{};
+        for (int k = 0; k < FRAME_LENGTH; ++k)
+            if (levels[static_cast<std::size_t>(k)] == '1') set_frame_level(bits, k);
+        return bits;
+    };
+    auto free_cell = [](int k) {
+        return k == 3 || k == 4 || (k >= 6 && k <= 29) || (k >= 160 && k <= 174 && k % 2 == 0) ||
+               (k >= 177 && k <= 271 && k % 2 == 1) || k == 275;
+    };
+    EXPECT_EQ(misplaced_fixed_cell(bits_of(good)), -1);
+    for (int k = 0; k < FRAME_LENGTH; ++k) {
+        SCOPED_TRACE(k);
+        std::string flipped = good;
+        flipped[static_cast<std::size_t>(k)] ^= '0' ^ '1';
+        EXPECT_EQ(misplaced_fixed_cell(bits_of(flipped)), free_cell(k) ? -1 : k);
+        flipped[FRAME_LENGTH - 1] ^= '0' ^ '1';  // the last offset, a fixed cell
+        if (k < FRAME_LENGTH - 1) EXPECT_EQ(misplaced_fixed_cell(bits_of(flipped)), free_cell(k) ? FRAME_LENGTH - 1 : k);
+    }
+}
+
 // How two frames differ: every offset counted, in every word of the frame,
 // the first two named.
 TEST(RecordingCheck, FramesDifferAtEachOffsetCounted)

@@ -483,6 +483,29 @@ TEST(XsvfExport, TheLongestValueIsAFullChainsIdcodes)
     EXPECT_EQ(xsvf.find(bytes_of_hex(proof)), 11u);  // after XSTATE, XSTATE, XREPEAT, XRUNTEST
 }
 
+// The SVF's longest texts, each whole: the IDCODE scan of a full chain of
+// IDCODE registers, 1032 bits in 258 hex digits a value (the check levels
+// first in, last out, every level compared), and the note on a target that
+// is the 32nd device and has no IDCODE.
+TEST(ExportGolden, SvfWritesItsLongestTextsWhole)
+{
+    std::string idcoded = "T@1BA00477";
+    for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) idcoded += ",1@1BA00477";
+    std::string idcodes;
+    for (int d = 0; d < MAX_CHAIN_DEVICES; ++d) idcodes += "1BA00477";
+    const std::string sdr = "SDR 1032 TDI (" + std::string(256, '0') + "35) TDO (35" + idcodes + ") MASK (" +
+                            std::string(258, 'F') + ");\n";
+    const std::string svf = exported(Kind::Svf, options_for(idcoded, true), one_word());
+    EXPECT_NE(svf.find("\n" + sdr), std::string::npos) << svf.substr(0, 3000);
+
+    std::string last = "1";
+    for (int d = 2; d < MAX_CHAIN_DEVICES; ++d) last += ",1";
+    last += ",T@-";
+    const std::string note =
+        "\n! after reset, before any instruction: device 32 (the target) has no IDCODE (BYPASS after reset)\nSDR ";
+    EXPECT_NE(exported(Kind::Svf, options_for(last, true), one_word()).find(note), std::string::npos);
+}
+
 // ---- The XSVF's command stream
 
 // What a player that knows only the shared subset reads: the commands in

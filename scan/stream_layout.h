@@ -209,9 +209,10 @@ constexpr ScanPlace scan_place(int scan, int words)
 {
     using namespace stream_detail;
     if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, 0);
-    const int word = (scan - FIRST_WORD_SCAN) / SCANS_PER_WORD;
+    const int of_the_words = scan - FIRST_WORD_SCAN;  // scans since the first word's first
+    const int word = of_the_words / SCANS_PER_WORD;
     if (word < words) {
-        const int n = (scan - FIRST_WORD_SCAN) % SCANS_PER_WORD;
+        const int n = of_the_words % SCANS_PER_WORD;
         return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, word_cycle_at(word));
     }
     return place_of(POSTAMBLE_SCANS[0], words - 1, word_cycle_at(words));
@@ -279,9 +280,9 @@ constexpr bool is_instruction(ScanRole role) { return piece_of(role).kind == Pie
 constexpr std::uint64_t instruction_levels(ScanRole role)
 {
     std::uint64_t levels = 0;
-    const char* pattern = piece_of(role).levels;
-    for (int k = 0; pattern[k] != '\0'; ++k)
-        if (sets_level(pattern[k])) levels |= std::uint64_t{1} << k;
+    std::uint64_t level = 1;  // the bit of the level at `c`
+    for (const char* c = piece_of(role).levels; *c != '\0'; ++c, level <<= 1)
+        if (sets_level(*c)) levels |= level;
     return levels;
 }
 static_assert(instruction_levels(ScanRole::FirstInstruction) == 0x8 &&

@@ -223,6 +223,37 @@ TEST(ScanVectorLevels, AnyRunAtAnyOffsetLandsWholeAndAlone)
         }
 }
 
+// A slice of any length from any offset is those levels alone, in TDI,
+// TDO and MASK alike: every length of a scan from 0 to what is left of it,
+// so that a slice whose last word holds only a few levels keeps them.
+TEST(ScanVectorLevels, ASliceIsItsLevelsAlone)
+{
+    ScanVector whole{};
+    whole.length = SCAN_VECTOR_BITS;
+    for (std::size_t w = 0; w + 1 < whole.tdi.size(); ++w) {  // the last word stays 0: nothing beyond the length
+        whole.tdi[w] = 0x9E3779B97F4A7C15u * (w + 1);
+        whole.tdo[w] = ~whole.tdi[w];
+        whole.mask[w] = whole.tdi[w] ^ (whole.tdi[w] >> 7);
+    }
+    auto level = [](const std::array<std::uint64_t, SCAN_VECTOR_WORDS>& bits, std::int32_t k) {
+        return (bits[static_cast<std::size_t>(k / 64)] >> (k % 64) & 1) != 0;
+    };
+    for (const std::int32_t from : {0, 1, 63, 64, 200}) {
+        int wrong = 0;
+        for (std::int32_t length = 0; from + length <= SCAN_VECTOR_BITS; ++length) {
+            const ScanVector slice = scan_slice(whole, from, length);
+            wrong += slice.length != length;
+            for (std::int32_t k = 0; k < 64 * SCAN_VECTOR_WORDS; ++k) {
+                const bool inside = k < length;
+                wrong += level(slice.tdi, k) != (inside && level(whole.tdi, from + k));
+                wrong += level(slice.tdo, k) != (inside && level(whole.tdo, from + k));
+                wrong += level(slice.mask, k) != (inside && level(whole.mask, from + k));
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "from " << from;
+    }
+}
+
 TEST(ExportGolden, TheFramesAreTheRecordingsOwn)
 {
     const std::vector<std::string> loads = recording_loads(*one_word().image);

@@ -126,6 +126,12 @@ bool take_the_quick_road(const ClockImage& image, DecodedRecording& recording, C
 
 const char* scan_kind(bool instruction) { return instruction ? "an instruction scan" : "a data scan"; }
 
+// A wrong instruction of up to this many levels is quoted level by level;
+// a longer one only counted.
+constexpr int QUOTED_LEVELS = 32;
+constexpr std::size_t QUOTED_LEVELS_ROOM = QUOTED_LEVELS + 1;  // and the NUL
+static_assert(QUOTED_LEVELS_ROOM == 33, "32 levels and the NUL");
+
 // A scan's place: the clocks that shift, or from Capture to Update when none does.
 FaultAt scan_clocks(const WalkScan& scan)
 {
@@ -154,8 +160,8 @@ bool check_scan_kinds(const TapWalk& walk, Fault& fault)
         if (scan.instruction && !instruction_matches(scan, role)) {
             if (scan.length == 0) {
                 set_fault(fault, span, "the instruction scan shifts no level, expected %s", piece_of(role).levels);
-            } else if (scan.length <= 32) {
-                char levels[33];
+            } else if (scan.length <= QUOTED_LEVELS) {
+                char levels[QUOTED_LEVELS_ROOM];
                 for (int k = 0; k < scan.length; ++k) levels[k] = frame_level(scan.levels, k) ? '1' : '0';
                 levels[scan.length] = '\0';
                 set_fault(fault, span, "instruction %s, expected %s", levels, piece_of(role).levels);

@@ -1,5 +1,6 @@
 #include "stacked_reader.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -253,14 +254,14 @@ void note_header(Reader& reader, const Line& line, const BlockHeader& header, bo
              "the byte count 0x%X is not a multiple of %d: %u data lines are read, the %s",
              header.byte_count, WORD_BYTES, header.byte_count / WORD_BYTES,
              header.byte_count % WORD_BYTES == 1 ? "last byte dropped" : "last bytes dropped");
-    const int after = START_ADDRESS_AT + 2 * width;
-    if (after < line.length) {
-        const char* rest = skip_space(&line.text[static_cast<std::size_t>(after)]);
-        const char* end = text_end(line);
-        if (rest < end)
-            note(reader, reader.line, NoteKind::Misread, "text after the byte count is ignored: \"%s\"",
-                 quoted(rest, end).text);
-    }
+    // What follows the byte count, if the line goes on past it: nothing
+    // beyond the line's own NUL is read.
+    const int after = std::min(START_ADDRESS_AT + 2 * width, line.length);
+    const char* rest = skip_space(&line.text[static_cast<std::size_t>(after)]);
+    const char* end = text_end(line);
+    if (rest < end)
+        note(reader, reader.line, NoteKind::Misread, "text after the byte count is ignored: \"%s\"",
+             quoted(rest, end).text);
 }
 
 struct Tokens {

@@ -159,6 +159,9 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
          "2: read as the header of a block without words: \"9\"\n"},
         {"a premature end", "200000000000000000000012\n000000000001\n",
          "3: quorin stops here: ERROR: Premature EOF in input file\n"},
+        // Its byte count the last text of the file: nothing after it.
+        {"a premature end right after a header", "200000000000000000000012",
+         "1: quorin stops here: ERROR: Premature EOF in input file\n"},
         {"no words", "\r\n", "0: no program words: quorin refuses the file\n"},
         {"no words, only text", "; nothing yet\r\n",
          "1: read as the header of a block without words: \"; nothing yet\"\n"

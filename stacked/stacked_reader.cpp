@@ -145,7 +145,7 @@ void field_misread(const Line& line, int first, std::int16_t width, std::uint32_
     while (end - begin < width && *end != '\0') ++end;
     // The line's own NUL comes after its last character: one before the
     // field's width is over is a byte of the line.
-    const char* field_end = begin + (width < line.length - first ? width : line.length - first);
+    const char* field_end = begin + std::min<int>(width, line.length - first);
     const bool not_hex = has_non_digit(begin, end);
     bool dropped = false;
     for (std::ptrdiff_t n = 0; n < (end - begin) - VALUE_DIGITS; ++n) dropped |= digit_value(begin[n]) > 0;
@@ -198,7 +198,7 @@ void misread_header(const Line& line, bool first, Message& why)
                     "a UTF-8 byte-order mark: quorin reads its three bytes as header text; save the file without it");
         return;
     }
-    const Quote code = quoted(begin, begin + (line.length < BYTE_FIELD_LENGTH ? line.length : BYTE_FIELD_LENGTH));
+    const Quote code = quoted(begin, begin + std::min<int>(line.length, BYTE_FIELD_LENGTH));
     const unsigned value = parse_hex_field(begin, BYTE_FIELD_LENGTH);
     if (is_space(*begin) && reads_as_header(skip_space(begin), end)) {
         set_message(why,

@@ -1,5 +1,6 @@
 #include "recording.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,7 +147,7 @@ bool instruction_matches(const WalkScan& scan, ScanRole role)
 // Each scan of the right kind and length, in time order.
 bool check_scan_kinds(const TapWalk& walk, Fault& fault)
 {
-    const int kept = walk.scan_total < WALK_SCANS_KEPT ? walk.scan_total : WALK_SCANS_KEPT;
+    const int kept = std::min<int>(walk.scan_total, WALK_SCANS_KEPT);
     for (int i = 0; i < kept; ++i) {
         const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
         const ScanRole role = scan_place(i, MAX_WORDS).role;

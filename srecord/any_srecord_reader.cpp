@@ -1,5 +1,6 @@
 // Any well-formed file of S-records that gives the image's bytes exactly
 // once: the layouts other S-record tools write when they pass a recording on.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,8 +133,9 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
         image.bytes[at] = record.data[i];
     }
     const int bytes = static_cast<int>(record.data_bytes);
-    if (layout.data_records[t] == 0 || bytes < layout.fewest[t]) layout.fewest[t] = bytes;
-    if (layout.data_records[t] == 0 || bytes > layout.most[t]) layout.most[t] = bytes;
+    const bool first_of_its_type = layout.data_records[t] == 0;
+    layout.fewest[t] = first_of_its_type ? bytes : std::min(layout.fewest[t], bytes);
+    layout.most[t] = first_of_its_type ? bytes : std::max(layout.most[t], bytes);
     ++layout.data_records[t];
     layout.in_address_order = layout.in_address_order && record.address == state.next_address;
     state.next_address = static_cast<std::uint32_t>(end);

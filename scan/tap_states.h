@@ -87,11 +87,17 @@ constexpr std::int32_t clocks_to_reset(TapState state)
 }
 
 // The clocks of TMS 1 that bring the farthest state to Test-Logic-Reset:
-// what resets a controller whose state is not known.
+// what resets a controller whose state is not known. Every state is
+// walked at once until all of them are there.
 constexpr std::int32_t most_clocks_to_reset()
 {
-    std::int32_t most = 0;
-    for (int s = 0; s < TAP_STATES; ++s)
-        if (clocks_to_reset(static_cast<TapState>(s)) > most) most = clocks_to_reset(static_cast<TapState>(s));
-    return most;
+    std::array<TapState, TAP_STATES> states{};
+    std::size_t n = 0;
+    for (const TapRow& row : TAP_TABLE) states[n++] = row.state;
+    for (std::int32_t clocks = 0;; ++clocks) {
+        bool all_reset = true;
+        for (const TapState state : states) all_reset = all_reset && state == TapState::TestLogicReset;
+        if (all_reset) return clocks;
+        for (TapState& state : states) state = next_tap_state(state, true);
+    }
 }

@@ -47,7 +47,6 @@ void open_char_source(CharSource& source, std::FILE* file, std::uint64_t limit)
     source.next = 0;
     source.end = 0;
     source.read_failed = false;
-    source.read_error = 0;
     source.room = limit;
     source.past_limit = false;
 }
@@ -59,8 +58,6 @@ void open_memory_source(CharSource& source, const char* bytes, std::size_t size)
     source.next = 0;
     source.end = size;
     source.read_failed = false;
-    source.read_error = 0;
-    source.room = 0;
     source.past_limit = false;
 }
 

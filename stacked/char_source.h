@@ -22,8 +22,8 @@ struct CharSource {
     std::size_t next;
     std::size_t end;
     bool read_failed;            // the input ended at a read error, not at its end
-    int read_error;              // then the system's reason (an errno value)
-    std::uint64_t room;          // bytes the file may still give
+    int read_error;              // then the system's reason (an errno value); set only then
+    std::uint64_t room;          // bytes the file may still give; of a file only
     bool past_limit;             // the input ended at its limit, and the file holds more
     std::array<unsigned char, CHAR_SOURCE_REFILL> buffer;
 };

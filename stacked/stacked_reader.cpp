@@ -403,8 +403,8 @@ void note_bytes_after_mark(Reader& reader)
 void open_reader(Reader& reader, StackedNotes* notes)
 {
     reader.notes = notes;
-    reader.line = 0;
     reader.next_line = 1;
+    reader.line = reader.next_line;  // nothing reads it before the first line sets it
     reader.cut_line = false;
     reader.next_word_index = 0;
     if (notes != nullptr) clear_notes(*notes);

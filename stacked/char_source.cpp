@@ -1,5 +1,6 @@
 #include "char_source.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -17,8 +18,7 @@ bool refill(CharSource& source)
         if (source.read_failed) source.read_error = errno;
         return false;
     }
-    const std::size_t want = source.room < source.buffer.size() ? static_cast<std::size_t>(source.room)
-                                                                : source.buffer.size();
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(source.room, source.buffer.size()));
     source.end = std::fread(source.buffer.data(), 1, want, source.file);
     source.room -= source.end;
     if (source.end == 0) {

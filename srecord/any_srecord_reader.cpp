@@ -67,9 +67,9 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        int bad = 0;
-        bytes[i] = record_byte(digits + 2 * i, bad);
-        if (bad > 0) {
+        int seen = 0;
+        bytes[i] = record_byte(digits + 2 * i, seen);
+        if (!only_digits_seen(seen)) {
             set_digit_fault(error, number, digits + 2 * i);
             return false;
         }

@@ -36,9 +36,9 @@ EndLine end_line()
 // costs that loop more than the call does (measured with bench/measure.sh).
 [[gnu::noinline]] bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_PAIRS])
 {
-    int bad = 0;
-    for (std::size_t i = 0; i < DATA_RECORD_PAIRS; ++i) bytes[i] = record_byte(digits + 2 * i, bad);
-    return bad == 0;
+    int seen = 0;
+    for (std::size_t i = 0; i < DATA_RECORD_PAIRS; ++i) bytes[i] = record_byte(digits + 2 * i, seen);
+    return only_digits_seen(seen);
 }
 
 // The index of the first pair that is not two upper-case digits, in a record

@@ -1076,12 +1076,15 @@ TEST(InspectExportOptions, TckPutsFrequencyIntoTheSvf)
 TEST(InspectExportOptions, AnXsvfForAChainSaysWhatItCannotCheck)
 {
     Recorded recorded(ONE_WORD_STK, "2000");
-    const std::string note =
-        "quorin-inspect: note: an XSVF cannot check instruction scans, so on a board whose instruction registers are "
-        "not those of --chain 8,T,5 the target may take its first frame under another instruction; the SVF checks "
-        "them\n";
+    auto note_of = [](const std::string& chain) {
+        return "quorin-inspect: note: an XSVF cannot check instruction scans, so on a board whose instruction "
+               "registers are not those of --chain " + chain + " the target may take its first frame under another "
+               "instruction; the SVF checks them\n";
+    };
+    const std::string note = note_of("8,T,5");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--chain", "8,T,5", "--xsvf", "p.xsvf"}, note},
+        {{"--chain", "T,5", "--xsvf", "p.xsvf"}, note_of("T,5")},  // two devices, the fewest that share the scan
         {{"--chain", "8,T,5", "--svf", "p.svf", "--xsvf", "p.xsvf", "--vcd", "p.vcd"}, note},
         {{"--chain", "8,T,5", "--svf", "p.svf"}, ""},
         {{"--chain", "8,T,5", "--no-check", "--xsvf", "p.xsvf"}, ""},

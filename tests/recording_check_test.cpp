@@ -86,16 +86,20 @@ void set_level(ClockImage& image, std::int32_t clock, bool tms, bool level)
 constexpr bool TMS = true;
 constexpr bool TDI = false;
 
-// A good recording's stream with a reset and a return to Run-Test/Idle
-// slipped in before the first word: every scan is as it should be, but the
-// controller resets before the closing frame.
-std::unique_ptr<ClockImage> reset_before_the_words(const WordTable& table)
+// A good recording's stream of two words with a reset and a return to
+// Run-Test/Idle slipped in after `after_cycles` of its word cycles (before
+// the first word, or before the closing frame): every scan is as it should
+// be, but the controller resets before the closing frame.
+std::unique_ptr<ClockImage> reset_before_the_words(const WordTable& table, int after_cycles = 0)
 {
     auto image = std::make_unique<ClockImage>();
     std::int32_t position = 0;
     put_preamble(table, *image, position);
-    put_tms_pattern("1110", *image, position);
-    for (std::int16_t w = 0; w < 2; ++w) put_word_cycle(w, table, *image, position);
+    for (std::int16_t w = 0; w < 2; ++w) {
+        if (w == after_cycles) put_tms_pattern("1110", *image, position);
+        put_word_cycle(w, table, *image, position);
+    }
+    if (after_cycles == 2) put_tms_pattern("1110", *image, position);
     put_postamble(1, table, *image, position);
     return image;
 }
@@ -269,6 +273,9 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
     EXPECT_EQ(verdict(records_of(*full)), "clocks 22-307: offset 38 is 1, expected its fixed 0");
     EXPECT_EQ(verdict(records_of(*reset_before_the_words(table))),
               "clock 322: Test-Logic-Reset entered before the closing frame");
+    // Between the last strobe frame and the closing frame, the last scan.
+    EXPECT_EQ(verdict(records_of(*reset_before_the_words(table, 2))),
+              "clock 1486: Test-Logic-Reset entered before the closing frame");
     const auto paused = pause_in_the_closing_frame(table);
     const TestWalk walk = walk_of(*paused);
     ASSERT_EQ(walk.scans.size(), 8u);

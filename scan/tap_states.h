@@ -86,14 +86,22 @@ constexpr std::int32_t clocks_to_reset(TapState state)
     return clocks;
 }
 
+// Every state, in table order: where a controller whose state is not known
+// may be.
+constexpr std::array<TapState, TAP_STATES> every_tap_state()
+{
+    std::array<TapState, TAP_STATES> states{};
+    std::size_t n = 0;
+    for (const TapRow& row : TAP_TABLE) states[n++] = row.state;
+    return states;
+}
+
 // The clocks of TMS 1 that bring the farthest state to Test-Logic-Reset:
 // what resets a controller whose state is not known. Every state is
 // walked at once until all of them are there.
 constexpr std::int32_t most_clocks_to_reset()
 {
-    std::array<TapState, TAP_STATES> states{};
-    std::size_t n = 0;
-    for (const TapRow& row : TAP_TABLE) states[n++] = row.state;
+    std::array<TapState, TAP_STATES> states = every_tap_state();
     for (std::int32_t clocks = 0;; ++clocks) {
         bool all_reset = true;
         for (const TapState state : states) all_reset = all_reset && state == TapState::TestLogicReset;

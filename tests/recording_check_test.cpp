@@ -435,4 +435,31 @@ TEST(RecordingCheck, RoundTripOfGoodRecordings)
     }
 }
 
+
+// The scans read where the table lays them out take the words as given:
+// any level at odds with what its piece carries is named, in a frame, an
+// instruction or the closing frame; the recording's own levels pass.
+TEST(RecordingCheck, TheScansAreReadWhereTheTableLaysThemOut)
+{
+    const WordTable table = two_words();
+    const auto good = composed(table);
+    auto recording = std::make_unique<DecodedRecording>();
+    Fault fault{};
+    ASSERT_TRUE(check_recording(*good, *recording, fault));
+    Fault none{};
+    EXPECT_TRUE(read_laid_out_scans(*good, *recording, 2, 4, none));
+    // A level of word 1's setup frame, of the second instruction, of the
+    // closing frame, and the first word given as another.
+    for (const std::int32_t clock : {905 + 100, 314 + 1, 1487 + 285}) {
+        SCOPED_TRACE(clock);
+        auto image = std::make_unique<ClockImage>(*good);
+        set_level(*image, clock, TDI, !tdi_at(*image, clock));
+        EXPECT_FALSE(read_laid_out_scans(*image, *recording, 2, 4, fault));
+        Message message{};
+        fault_text(fault, nullptr, message);
+        EXPECT_STREQ(message.text, "clock 0: a scan differs from what the stream's layout places there");
+    }
+    recording->words[0].low_part ^= 1;
+    EXPECT_FALSE(read_laid_out_scans(*good, *recording, 2, 4, fault));
+}
 } // namespace

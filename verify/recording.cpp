@@ -42,32 +42,6 @@ RecordedWord word_of(std::int32_t index, int bank, const FrameFields& setup)
             static_cast<std::uint32_t>(setup.data)};
 }
 
-// Every scan of the recording of `word_count` words, its levels read from
-// the image where the stream's table places them, so that what is exported
-// is what was proven. True when each holds what the table says its piece
-// carries: an instruction's pattern, the frame of the word the piece names.
-bool fill_recording(const ClockImage& image, DecodedRecording& recording, std::int32_t word_count,
-                    std::int32_t reset_clock)
-{
-    recording.word_count = word_count;
-    recording.scan_count = scan_count(word_count);
-    recording.reset_clock = reset_clock;
-    recording.held_from = held_reset_at(word_count);
-    for (int i = 0; i < recording.scan_count; ++i) {
-        const ScanPlace place = scan_place(i, word_count);
-        RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
-        scan = {place.role, place.word, place.first, place.length, tdi_levels_at(image, place.first, place.length)};
-        const StreamPiece& piece = piece_of(place.role);
-        const FrameBits carried =
-            piece.kind == PieceKind::Instruction
-                ? instruction_bits(place.role)
-                : frame_bits(entry_of(recording.words[static_cast<std::size_t>(place.word)]),
-                             static_cast<std::int16_t>(place.word), piece.frame);
-        if (!(scan.levels == carried)) return false;
-    }
-    return true;
-}
-
 // True when `image` is what quorin writes for the recording's words, which
 // it composes into `written` (any contents on entry). Otherwise false, with
 // the first clock at which the two differ in `fault`.
@@ -120,7 +94,7 @@ bool take_the_quick_road(const ClockImage& image, DecodedRecording& recording, C
     recording.word_count = words;
     Fault unused;
     return matches_composed(image, recording, written, unused) &&
-           fill_recording(image, recording, words, all_states_reset_at(image));
+           read_laid_out_scans(image, recording, words, all_states_reset_at(image), unused);
 }
 
 // The slow road, one check a step, in the order the faults are reported.
@@ -300,15 +274,38 @@ bool find_the_first_fault(const ClockImage& image, const TapWalk& walk, DecodedR
         !check_word_frames(walk, recording, fault) || !check_repeated_frames(walk, recording.word_count, fault) ||
         !check_reset_tail(walk, fault))
         return false;
-    if (!matches_composed(image, recording, written, fault)) return false;
-    if (fill_recording(image, recording, recording.word_count, walk.reset_clock)) return true;
     // The checks above hold every scan to what the table places there, so
-    // only a composer at odds with the table comes here.
-    set_fault(fault, at_clock(0), "a scan differs from what the stream's layout places there");
-    return false;
+    // only a composer at odds with the table fails the last step.
+    return matches_composed(image, recording, written, fault) &&
+           read_laid_out_scans(image, recording, recording.word_count, walk.reset_clock, fault);
 }
 
 } // namespace
+
+bool read_laid_out_scans(const ClockImage& image, DecodedRecording& recording, std::int32_t word_count,
+                         std::int32_t reset_clock, Fault& fault)
+{
+    recording.word_count = word_count;
+    recording.scan_count = scan_count(word_count);
+    recording.reset_clock = reset_clock;
+    recording.held_from = held_reset_at(word_count);
+    for (int i = 0; i < recording.scan_count; ++i) {
+        const ScanPlace place = scan_place(i, word_count);
+        RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
+        scan = {place.role, place.word, place.first, place.length, tdi_levels_at(image, place.first, place.length)};
+        const StreamPiece& piece = piece_of(place.role);
+        const FrameBits carried =
+            piece.kind == PieceKind::Instruction
+                ? instruction_bits(place.role)
+                : frame_bits(entry_of(recording.words[static_cast<std::size_t>(place.word)]),
+                             static_cast<std::int16_t>(place.word), piece.frame);
+        if (!(scan.levels == carried)) {
+            set_fault(fault, at_clock(0), "a scan differs from what the stream's layout places there");
+            return false;
+        }
+    }
+    return true;
+}
 
 bool decode_if_exact(const ClockImage& image, DecodedRecording& recording)
 {

@@ -114,12 +114,12 @@ bool read_failure(Reader& reader, Fault& error)
     return false;
 }
 
-// A field that begins past the end of its line reads as 0; one that begins
-// inside it reads what is there, up to the line's end or a NUL.
+// A field that begins past the end of its line reads as 0, from the line's
+// own NUL; one that begins inside it reads what is there, up to the line's
+// end or a NUL.
 std::uint32_t header_field(const Line& line, int first, std::int16_t width)
 {
-    if (first >= line.length) return 0;
-    return parse_hex_field(&line.text[first], width);
+    return parse_hex_field(&line.text[static_cast<std::size_t>(std::min(first, line.length))], width);
 }
 
 bool has_non_digit(const char* begin, const char* end)

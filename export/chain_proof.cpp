@@ -1,5 +1,6 @@
 #include "chain_proof.h"
 
+#include <algorithm>
 #include <array>
 
 #include "player_clocks.h"
@@ -25,7 +26,7 @@ static_assert(BYPASS_FILL_BITS + CHECK_BITS <= SCAN_VECTOR_BITS, "the proof of a
 ScanVector bypass_instruction_proof(const Chain& chain, bool checked)
 {
     const std::int32_t length = chain_ir_length(chain);
-    const std::int32_t fill = length > BYPASS_FILL_BITS ? length : BYPASS_FILL_BITS;
+    const std::int32_t fill = std::max(length, BYPASS_FILL_BITS);
     ScanVector scan{};
     if (checked) append_levels(scan, &CHECK_PATTERN, CHECK_BITS);
     append_levels(scan, ONES.data(), fill);

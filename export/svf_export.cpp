@@ -105,12 +105,19 @@ bool any_bit(const ScanVector& scan)
     return false;
 }
 
+// The longest " TDO (..) MASK (..)": two values of the longest scan any
+// export makes, the IDCODE scan of a full chain of IDCODE registers.
+constexpr std::size_t hex_digits(std::int32_t length) { return (static_cast<std::size_t>(length) + 3) / 4; }
+constexpr std::size_t CHECK_TEXT_ROOM = sizeof SVF_TDO - 1 + sizeof SVF_MASK - 1 + 2 * hex_digits(SCAN_VECTOR_BITS);
+static_assert(SCAN_VECTOR_BITS == 1032 && CHECK_TEXT_ROOM == 7 + 8 + 2 * 258, "1032 levels, twice");
+
 // A command's " TDO (..) MASK (..)", empty when it checks nothing. What a
 // scan expects depends only on the chain and its length, not on its levels,
-// so each kind of scan's text is made once.
+// so each kind of scan's text is made once. The text comes last: one that
+// outgrew its room would write past the whole, never into `size`.
 struct CheckText {
     std::size_t size;
-    char text[sizeof SVF_TDO + sizeof SVF_MASK + 2 * 2 * sizeof(ScanVector::tdo)];  // two hex digits a byte
+    char text[CHECK_TEXT_ROOM];
 };
 
 // `compared`: whether the scan this part belongs to expects anything. A
@@ -199,6 +206,14 @@ void put_comment(OutBuffer& out, const char* source_name)
     put(out, SVF_COMMENT_END);
 }
 
+// The longest note: a device of two digits, the target, without an IDCODE
+// (longer than "must answer IDCODE" and its digits), and the NUL that
+// snprintf ends it with.
+constexpr std::size_t IDCODE_NOTE_ROOM = sizeof SVF_IDCODE_NOTE - sizeof "%d%s %s%s" + sizeof "32 (the target) " +
+                                         sizeof SVF_NO_IDCODE - 1;
+static_assert(sizeof SVF_NO_IDCODE > sizeof SVF_MUST_ANSWER - 1 + IDCODE_DIGITS && IDCODE_NOTE_ROOM == 97 + 1,
+              "! after reset, before any instruction: device 32 (the target) has no IDCODE (BYPASS after reset)");
+
 // What the IDCODE scan expects of each device it checks, a line each, so
 // that a player's "line N" points at them.
 void put_idcode_notes(OutBuffer& out, const Chain& chain)
@@ -208,7 +223,7 @@ void put_idcode_notes(OutBuffer& out, const Chain& chain)
         if (idcode.kind == IdcodeKind::Unchecked) continue;
         char digits[IDCODE_DIGITS + 1];
         idcode_digits(idcode, digits);
-        char note[sizeof SVF_IDCODE_NOTE + sizeof "32 (the target)" + sizeof SVF_NO_IDCODE + sizeof digits];
+        char note[IDCODE_NOTE_ROOM];
         const bool none = idcode.kind == IdcodeKind::None;
         const int size = std::snprintf(note, sizeof note, SVF_IDCODE_NOTE, d + 1, d == chain.target ? " (the target)" : "",
                                        none ? SVF_NO_IDCODE : SVF_MUST_ANSWER, none ? "" : digits);

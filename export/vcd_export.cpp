@@ -238,10 +238,10 @@ void write_vcd(const ClockImage& image, OutBuffer& out)
     std::uint32_t time = 2;
     Edges edges = edges_at(time);
     int until_carry = 4;  // 2, 4, 6, 8, then 10
-    // Clock 0's own change is never written (the dump gives its levels), so
-    // what comes before it does not matter.
-    std::uint32_t previous_tms = 0;
-    std::uint32_t previous_tdi = 0;
+    // Clock 0's own change is never written (the dump gives its levels): it
+    // follows its own levels, and so changes nothing.
+    std::uint32_t previous_tms = tms;
+    std::uint32_t previous_tdi = tdi;
     for (std::int32_t byte = 0; byte < IMAGE_BYTES; byte += 8) {
         const std::uint64_t lane = load_lane(&image.bytes[static_cast<std::size_t>(byte)]);
         const auto tms_levels = static_cast<std::uint32_t>(gather_tms(lane));

@@ -58,11 +58,27 @@ std::uint8_t* put_value(std::uint8_t* at, const std::uint64_t* bits, std::int32_
     return at;
 }
 
-// One command as it is being made: its code and arguments, at most two
-// values of the longest scan.
+// The longest data scan an XSVF holds is the IDCODE proof of a full chain
+// of IDCODE registers; a frame's scan and the BYPASS data proof are
+// shorter, and any XSIR (its length byte and 255 levels at most) or
+// XSDRSIZE is shorter than an XSDRTDO of it.
+constexpr std::size_t LONGEST_XSVF_VALUE = value_bytes(LONGEST_RESET_SCAN_BITS);
+static_assert(FRAME_LENGTH + MAX_CHAIN_DEVICES - 1 + CHECK_BITS <= LONGEST_RESET_SCAN_BITS &&
+                  MAX_CHAIN_DEVICES + CHECK_BITS <= LONGEST_RESET_SCAN_BITS,
+              "no data scan is longer than a full chain's IDCODEs");
+// An XSDRTDO of it: the code, the levels and the expected levels.
+constexpr std::size_t LONGEST_XSVF_COMMAND = 1 + 2 * LONGEST_XSVF_VALUE;
+static_assert(LONGEST_XSVF_VALUE == 129 && LONGEST_XSVF_COMMAND == 259, "1032 levels, twice");
+static_assert(1 + 1 + value_bytes(XSVF_MAX_IR_SCAN) <= LONGEST_XSVF_COMMAND &&
+                  1 + 4 <= LONGEST_XSVF_COMMAND,
+              "every other command fits");
+
+// One command as it is being made: its code and arguments, at most the
+// longest command. The bytes come last: a command that outgrew them would
+// write past the whole, never into `at`.
 struct XsvfBytes {
-    std::uint8_t bytes[1 + 4 + 2 * sizeof(ScanVector::tdi)];
     std::uint8_t* at;
+    std::uint8_t bytes[LONGEST_XSVF_COMMAND];
 };
 
 XsvfBytes command(std::uint8_t code)
@@ -98,16 +114,22 @@ void put_instruction(OutBuffer& out, const ScanVector& vector)
     put_command(out, sir);
 }
 
+// The data scan length the player was last given, if any.
+struct DataSize {
+    bool given;
+    std::int32_t length;
+};
+
 // Players size their buffers and take the mask at XSDRSIZE, and compare
 // against whatever mask they hold, so both come together. The first data
 // scan of a size sets the levels that the XSDRs after it expect.
-void put_data(OutBuffer& out, const ScanVector& vector, bool check, std::int32_t& dr_size)
+void put_data(OutBuffer& out, const ScanVector& vector, bool check, DataSize& dr_size)
 {
-    const bool new_size = vector.length != dr_size;
+    const bool new_size = !dr_size.given || vector.length != dr_size.length;
     if (new_size) {
-        dr_size = vector.length;
+        dr_size = {true, vector.length};
         XsvfBytes size = command(XSDRSIZE);
-        put_u32(size, static_cast<std::uint32_t>(dr_size));
+        put_u32(size, static_cast<std::uint32_t>(vector.length));
         put_command(out, size);
         XsvfBytes mask = command(XTDOMASK);
         put_value(mask, vector, vector.mask);
@@ -162,7 +184,7 @@ void write_xsvf(const DecodedRecording& recording, const ExportOptions& options,
     // bits, before the target takes an instruction of the recording: a
     // player updates even the data scan that failed, and here that loads
     // nothing that acts.
-    std::int32_t dr_size = -1;
+    DataSize dr_size{};  // none yet: the first data scan gives its size
     if (check) {
         // Right after reset, before any instruction: a wrong part fails
         // here, and what the failed scan updates is its IDCODE or BYPASS.

@@ -52,39 +52,32 @@ enum class PieceKind : std::uint8_t {
     Frame,        // a shift in Shift-DR of one 286-level frame of `frame` kind
 };
 
-// Whose frame a frame piece carries: the first word's, the word of the
-// cycle it belongs to, or the last word's.
-enum class FrameWord : std::uint8_t { First, Own, Last };
-
 struct StreamPiece {
     PieceKind kind;
     const char* levels;
     TapState state;  // a walk's end; the state a shift shifts in
     ScanRole role;   // shifts only
     FrameKind frame; // frames only
-    FrameWord word;  // frames only
 };
 
 constexpr StreamPiece tms_walk(const char* tms, TapState enters)
 {
-    return {PieceKind::Tms, tms, enters, ScanRole::FirstInstruction, FrameKind::Setup, FrameWord::Own};
+    return {PieceKind::Tms, tms, enters, ScanRole::FirstInstruction, FrameKind::Setup};
 }
 constexpr StreamPiece instruction_shift(ScanRole role, const char* tdi)
 {
-    return {PieceKind::Instruction, tdi, TapState::ShiftIR, role, FrameKind::Setup, FrameWord::Own};
+    return {PieceKind::Instruction, tdi, TapState::ShiftIR, role, FrameKind::Setup};
 }
-constexpr StreamPiece frame_shift(ScanRole role, FrameKind kind, FrameWord word)
+constexpr StreamPiece frame_shift(ScanRole role, FrameKind kind)
 {
-    return {PieceKind::Frame, nullptr, TapState::ShiftDR, role, kind, word};
+    return {PieceKind::Frame, nullptr, TapState::ShiftDR, role, kind};
 }
 
-// The index of the word whose frame `piece` carries, in the cycle of word
-// `own` of a recording whose last word is `last`: the one place that says
-// which frame the preamble and closing scans repeat.
-constexpr std::int32_t frame_word_of(const StreamPiece& piece, std::int32_t own, std::int32_t last)
-{
-    return piece.word == FrameWord::First ? 0 : piece.word == FrameWord::Last ? last : own;
-}
+// Each part of the stream below belongs to one word, and a frame piece
+// carries that word's frame: the preamble belongs to the first word, so its
+// frame repeats the first setup frame; a cycle to its own word; the
+// postamble to the last word, so the closing frame repeats the last setup
+// frame.
 
 // A shift hands its last clock to the walk that follows, which leaves Shift
 // on it: that clock both shifts the last level and exits.
@@ -95,7 +88,7 @@ constexpr std::array<StreamPiece, 11> PREAMBLE_PIECES = {{
     instruction_shift(ScanRole::FirstInstruction, TDI_FIRST_INSTRUCTION),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-IR, Update-IR, Run-Test/Idle
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::PreambleFrame, FrameKind::Setup, FrameWord::First),
+    frame_shift(ScanRole::PreambleFrame, FrameKind::Setup),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
     tms_walk(TMS_IDLE_TO_SHIFT_IR, TapState::ShiftIR),        // Select-DR, Select-IR, Capture-IR, Shift-IR
     instruction_shift(ScanRole::SecondInstruction, TDI_SECOND_INSTRUCTION),
@@ -104,10 +97,10 @@ constexpr std::array<StreamPiece, 11> PREAMBLE_PIECES = {{
 
 constexpr std::array<StreamPiece, 6> WORD_CYCLE_PIECES = {{
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::SetupFrame, FrameKind::Setup, FrameWord::Own),
+    frame_shift(ScanRole::SetupFrame, FrameKind::Setup),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::StrobeFrame, FrameKind::Strobe, FrameWord::Own),
+    frame_shift(ScanRole::StrobeFrame, FrameKind::Strobe),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
 }};
 
@@ -116,7 +109,7 @@ constexpr std::array<StreamPiece, 6> WORD_CYCLE_PIECES = {{
 // Test-Logic-Reset, held), is no piece: it has no length of its own.
 constexpr std::array<StreamPiece, 3> POSTAMBLE_PIECES = {{
     tms_walk(TMS_IDLE_TO_SHIFT_DR, TapState::ShiftDR),        // Select-DR, Capture-DR, Shift-DR
-    frame_shift(ScanRole::ClosingFrame, FrameKind::Setup, FrameWord::Last),
+    frame_shift(ScanRole::ClosingFrame, FrameKind::Setup),
     tms_walk(TMS_EXIT_TO_IDLE, TapState::RunTestIdle),        // Exit1-DR, Update-DR, Run-Test/Idle
 }};
 
@@ -195,19 +188,17 @@ constexpr std::int32_t fill_at(std::int32_t words) { return word_cycle_at(words)
 
 struct ScanPlace {
     ScanRole role;
-    std::int32_t word;    // whose frame it is; 0 for the instructions and the preamble
+    std::int32_t word;    // whose part of the stream it is, and so whose frame: 0 for the preamble's scans
     std::int32_t first;   // first clock that shifts
     std::int32_t length;  // levels shifted; the last one on the clock that leaves Shift
 };
 
 namespace stream_detail {
 // A scan of the part of the stream that begins on clock `from` and belongs
-// to word `own`.
-constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t own, std::int32_t words, std::int32_t from)
+// to word `word`.
+constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t word, std::int32_t from)
 {
-    const StreamPiece& piece = *scan.piece;
-    const std::int32_t word = piece.kind == PieceKind::Frame ? frame_word_of(piece, own, words - 1) : 0;
-    return {piece.role, word, from + scan.at, shift_length(piece)};
+    return {scan.piece->role, word, from + scan.at, shift_length(*scan.piece)};
 }
 } // namespace stream_detail
 
@@ -217,13 +208,14 @@ constexpr ScanPlace place_of(const PieceScan& scan, std::int32_t own, std::int32
 constexpr ScanPlace scan_place(int scan, int words)
 {
     using namespace stream_detail;
-    if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, words, 0);
-    const int word = (scan - FIRST_WORD_SCAN) / SCANS_PER_WORD;
+    if (scan < FIRST_WORD_SCAN) return place_of(PREAMBLE_SCANS[static_cast<std::size_t>(scan)], 0, 0);
+    const int of_the_words = scan - FIRST_WORD_SCAN;  // scans since the first word's first
+    const int word = of_the_words / SCANS_PER_WORD;
     if (word < words) {
-        const int n = (scan - FIRST_WORD_SCAN) % SCANS_PER_WORD;
-        return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, words, word_cycle_at(word));
+        const int n = of_the_words % SCANS_PER_WORD;
+        return place_of(WORD_CYCLE_SCANS[static_cast<std::size_t>(n)], word, word_cycle_at(word));
     }
-    return place_of(POSTAMBLE_SCANS[0], words - 1, words, word_cycle_at(words));
+    return place_of(POSTAMBLE_SCANS[0], words - 1, word_cycle_at(words));
 }
 
 namespace stream_detail {
@@ -288,9 +280,9 @@ constexpr bool is_instruction(ScanRole role) { return piece_of(role).kind == Pie
 constexpr std::uint64_t instruction_levels(ScanRole role)
 {
     std::uint64_t levels = 0;
-    const char* pattern = piece_of(role).levels;
-    for (int k = 0; pattern[k] != '\0'; ++k)
-        if (sets_level(pattern[k])) levels |= std::uint64_t{1} << k;
+    std::uint64_t level = 1;  // the bit of the level at `c`
+    for (const char* c = piece_of(role).levels; *c != '\0'; ++c, level <<= 1)
+        if (sets_level(*c)) levels |= level;
     return levels;
 }
 static_assert(instruction_levels(ScanRole::FirstInstruction) == 0x8 &&

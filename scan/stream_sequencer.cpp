@@ -7,10 +7,8 @@ namespace {
 
 // Puts `pieces` in time order, the part of the stream that belongs to word
 // `word`: the first for the preamble, a word's own for its cycle, the last
-// for the postamble, which alone names the last word (checked below), so
-// that `word` is the last word wherever a piece asks for it. Each frame is
-// the one its piece names. A shift leaves `position` on its own last clock,
-// where the walk that follows begins.
+// for the postamble. Each frame is that word's. A shift leaves `position` on
+// its own last clock, where the walk that follows begins.
 template <std::size_t N>
 void put_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t word, const WordTable& table, ClockImage& image,
                 std::int32_t& position)
@@ -20,22 +18,11 @@ void put_pieces(const std::array<StreamPiece, N>& pieces, std::int16_t word, con
         case PieceKind::Tms: put_tms_pattern(piece.levels, image, position); break;
         case PieceKind::Instruction: put_tdi_pattern(piece.levels, image, position); break;
         case PieceKind::Frame:
-            compose_frame(static_cast<std::int16_t>(frame_word_of(piece, word, word)), piece.frame, table, image,
-                          position);
+            compose_frame(word, piece.frame, table, image, position);
             break;
         }
     }
 }
-
-template <std::size_t N>
-constexpr bool names_the_last_word(const std::array<StreamPiece, N>& pieces)
-{
-    for (const StreamPiece& piece : pieces)
-        if (piece.kind == PieceKind::Frame && piece.word == FrameWord::Last) return true;
-    return false;
-}
-static_assert(!names_the_last_word(PREAMBLE_PIECES) && !names_the_last_word(WORD_CYCLE_PIECES),
-              "only the postamble, put for the last word, repeats the last word's frame");
 
 } // namespace
 

@@ -60,15 +60,19 @@ constexpr bool is_shift(TapState state) { return state == TapState::ShiftDR || s
 // The fewest clocks that take the controller from `from` to `to`, any TMS.
 constexpr std::int32_t tap_path_clocks(TapState from, TapState to)
 {
+    // Breadth first: the states first reached after `reached` clocks, each
+    // known from then on.
     std::array<std::int32_t, TAP_STATES> clocks{};
-    for (std::int32_t& c : clocks) c = -1;
-    clocks[static_cast<std::size_t>(from)] = 0;
-    for (std::int32_t reached = 0; clocks[static_cast<std::size_t>(to)] < 0; ++reached)
+    std::array<bool, TAP_STATES> known{};
+    known[static_cast<std::size_t>(from)] = true;
+    for (std::int32_t reached = 0; !known[static_cast<std::size_t>(to)]; ++reached)
         for (int s = 0; s < TAP_STATES; ++s) {
-            if (clocks[static_cast<std::size_t>(s)] != reached) continue;
+            if (!known[static_cast<std::size_t>(s)] || clocks[static_cast<std::size_t>(s)] != reached) continue;
             for (const bool tms : {false, true}) {
                 const auto next = static_cast<std::size_t>(next_tap_state(static_cast<TapState>(s), tms));
-                if (clocks[next] < 0) clocks[next] = reached + 1;
+                if (known[next]) continue;
+                known[next] = true;
+                clocks[next] = reached + 1;
             }
         }
     return clocks[static_cast<std::size_t>(to)];
@@ -82,12 +86,26 @@ constexpr std::int32_t clocks_to_reset(TapState state)
     return clocks;
 }
 
+// Every state, in table order: where a controller whose state is not known
+// may be.
+constexpr std::array<TapState, TAP_STATES> every_tap_state()
+{
+    std::array<TapState, TAP_STATES> states{};
+    std::size_t n = 0;
+    for (const TapRow& row : TAP_TABLE) states[n++] = row.state;
+    return states;
+}
+
 // The clocks of TMS 1 that bring the farthest state to Test-Logic-Reset:
-// what resets a controller whose state is not known.
+// what resets a controller whose state is not known. Every state is
+// walked at once until all of them are there.
 constexpr std::int32_t most_clocks_to_reset()
 {
-    std::int32_t most = 0;
-    for (int s = 0; s < TAP_STATES; ++s)
-        if (clocks_to_reset(static_cast<TapState>(s)) > most) most = clocks_to_reset(static_cast<TapState>(s));
-    return most;
+    std::array<TapState, TAP_STATES> states = every_tap_state();
+    for (std::int32_t clocks = 0;; ++clocks) {
+        bool all_reset = true;
+        for (const TapState state : states) all_reset = all_reset && state == TapState::TestLogicReset;
+        if (all_reset) return clocks;
+        for (TapState& state : states) state = next_tap_state(state, true);
+    }
 }

@@ -1,5 +1,6 @@
 // Any well-formed file of S-records that gives the image's bytes exactly
 // once: the layouts other S-record tools write when they pass a recording on.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,9 +67,9 @@ bool parse_record(const char* line, std::size_t length, std::size_t number, std:
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        int bad = 0;
-        bytes[i] = record_byte(digits + 2 * i, bad);
-        if (bad < 0) {
+        int seen = 0;
+        bytes[i] = record_byte(digits + 2 * i, seen);
+        if (!only_digits_seen(seen)) {
             set_digit_fault(error, number, digits + 2 * i);
             return false;
         }
@@ -132,8 +133,9 @@ bool take_data(const Record& record, std::size_t number, Coverage& coverage, Clo
         image.bytes[at] = record.data[i];
     }
     const int bytes = static_cast<int>(record.data_bytes);
-    if (layout.data_records[t] == 0 || bytes < layout.fewest[t]) layout.fewest[t] = bytes;
-    if (layout.data_records[t] == 0 || bytes > layout.most[t]) layout.most[t] = bytes;
+    const bool first_of_its_type = layout.data_records[t] == 0;
+    layout.fewest[t] = first_of_its_type ? bytes : std::min(layout.fewest[t], bytes);
+    layout.most[t] = first_of_its_type ? bytes : std::max(layout.most[t], bytes);
     ++layout.data_records[t];
     layout.in_address_order = layout.in_address_order && record.address == state.next_address;
     state.next_address = static_cast<std::uint32_t>(end);
@@ -188,13 +190,13 @@ bool read_records(const char* text, std::size_t size, Coverage& coverage, ClockI
     for (; at < size; ++number) {
         state.fault_line = number;
         const char* line = text + at;
-        std::size_t length = 0;
-        std::size_t next = 0;
-        if (!line_at(text, size, at, length, next)) {
-            set_unended_fault(error, number, line, size - at);
+        const TextLine read = line_at(text, size, at);
+        const std::size_t length = read.length;
+        if (read.line_end == 0) {
+            set_unended_fault(error, number, line, length);
             return false;
         }
-        at = next;
+        at += length + read.line_end;
         if (state.end_line != 0) {
             set_text_after_end_fault(error, number, state.layout.end_type);
             return false;

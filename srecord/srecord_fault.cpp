@@ -46,13 +46,12 @@ void set_text_after_end_fault(Fault& fault, std::size_t line, char end_type)
     set_line_fault(fault, line, "text after the S%c record", end_type);
 }
 
-bool line_at(const char* text, std::size_t size, std::size_t at, std::size_t& length, std::size_t& next)
+TextLine line_at(const char* text, std::size_t size, std::size_t at)
 {
     const char* line = text + at;
     const auto* feed = static_cast<const char*>(std::memchr(line, '\n', size - at));
-    if (feed == nullptr) return false;
-    length = static_cast<std::size_t>(feed - line);
-    next = at + length + 1;
-    if (length > 0 && line[length - 1] == '\r') --length;
-    return true;
+    if (feed == nullptr) return {size - at, 0};
+    const auto length = static_cast<std::size_t>(feed - line);
+    if (length > 0 && line[length - 1] == '\r') return {length - 1, 2};
+    return {length, 1};
 }

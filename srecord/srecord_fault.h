@@ -22,7 +22,12 @@ void set_digit_fault(Fault& fault, std::size_t line, const char* pair);  // two 
 void set_unended_fault(Fault& fault, std::size_t line, const char* text, std::size_t length);
 void set_text_after_end_fault(Fault& fault, std::size_t line, char end_type);  // '7', '8' or '9'
 
-// The line of `text` that begins at `at`: its length without its line end
-// (LF, or CR LF), and where the next line begins. False when no line feed
-// ends it.
-bool line_at(const char* text, std::size_t size, std::size_t at, std::size_t& length, std::size_t& next);
+// The line of `text` that begins at `at`: its length without its line end,
+// and the characters of that line end, 1 for LF and 2 for CR LF; the next
+// line begins after both. When no line feed ends it, the line is the rest
+// of the text and its line end 0 characters.
+struct TextLine {
+    std::size_t length;
+    std::size_t line_end;
+};
+TextLine line_at(const char* text, std::size_t size, std::size_t at);

@@ -66,22 +66,25 @@ constexpr std::uint8_t checksum_of_pairs(const std::uint8_t* bytes, std::size_t 
 }
 
 // A pair as a record's text gives it: two upper-case hex digits, the high
-// one first. Either not one makes `bad` negative, and the byte is then
-// garbage; without a branch, as the reader of quorin's layout decodes every
-// pair of a file before it looks at any.
-constexpr std::uint8_t record_byte(const char* pair, int& bad)
+// one first. Its digits' values are ORed into `seen`; without a branch, as
+// the reader of quorin's layout decodes every pair of a file before it looks
+// at any. A digit's value is 0 to 15, any other character's -1, so `seen`
+// holds a bit above the low four once any pair was not two digits, whose
+// byte is then garbage.
+constexpr std::uint8_t record_byte(const char* pair, int& seen)
 {
     const int high = UPPER_DIGIT_VALUES[static_cast<unsigned char>(pair[0])];
     const int low = UPPER_DIGIT_VALUES[static_cast<unsigned char>(pair[1])];
-    bad |= high | low;
+    seen |= high | low;
     return static_cast<std::uint8_t>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
 }
+constexpr bool only_digits_seen(int seen) { return (seen & ~0xF) == 0; }
 
 constexpr bool is_record_byte(const char* pair)
 {
-    int bad = 0;
-    record_byte(pair, bad);
-    return bad >= 0;
+    int seen = 0;
+    record_byte(pair, seen);
+    return only_digits_seen(seen);
 }
 static_assert(is_record_byte("7F") && !is_record_byte("7f") && !is_record_byte("G0") && !is_record_byte("0G"),
               "upper-case pairs");

@@ -1,7 +1,6 @@
 #include "srecord_reader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "srecord_fault.h"
@@ -11,6 +10,13 @@
 namespace {
 
 constexpr std::size_t LAST_LINE = DATA_RECORDS + 1;  // the end record's
+
+// What a line that is no data record of the layout is, whole: no room to
+// size, nothing to cut.
+constexpr char NOT_A_DATA_RECORD[] = "is not an S1 record of 8 bytes";
+static_assert(srecord_detail::LayoutText{}.text("is not an ").text(DATA_RECORD_TYPE).text(" record ")
+                  .text(RECORD_SIZE_TEXT).is(NOT_A_DATA_RECORD),
+              "the message names the layout's record");
 
 struct EndLine {
     char text[END_RECORD_CHARS + LINE_END_CHARS];
@@ -30,9 +36,9 @@ EndLine end_line()
 // costs that loop more than the call does (measured with bench/measure.sh).
 [[gnu::noinline]] bool decode_record_bytes(const char* digits, std::uint8_t (&bytes)[DATA_RECORD_PAIRS])
 {
-    int bad = 0;
-    for (std::size_t i = 0; i < DATA_RECORD_PAIRS; ++i) bytes[i] = record_byte(digits + 2 * i, bad);
-    return bad >= 0;
+    int seen = 0;
+    for (std::size_t i = 0; i < DATA_RECORD_PAIRS; ++i) bytes[i] = record_byte(digits + 2 * i, seen);
+    return only_digits_seen(seen);
 }
 
 // The index of the first pair that is not two upper-case digits, in a record
@@ -80,26 +86,34 @@ void explain_data_record(const char* line, std::size_t length, std::size_t numbe
         set_digit_fault(error, number, line + TYPE_CHARS + 2 * first_bad_pair(line + TYPE_CHARS));
         return;
     }
-    char why[48];
-    std::snprintf(why, sizeof why, "is not an S1 record %s", RECORD_SIZE_TEXT);
-    set_quoted_fault(error, number, line, length, why);
+    set_quoted_fault(error, number, line, length, NOT_A_DATA_RECORD);
 }
 
-// A data record of good digits and its line end, found without searching
-// for the line end: every good data line of a recording is one. For any
-// other line the careful road finds its true end and says what is wrong.
-std::size_t quick_data_record(const char* line, std::size_t rest, std::size_t number, ClockImage& image,
-                              bool& good, Fault& error)
+enum class QuickRead {
+    Taken,   // a good data record, in the image; `at` is past its line end
+    Faulty,  // a data record of good digits whose fields are wrong, said in `error`
+    Other,   // any other line, for the careful road
+};
+
+// A data record of good digits and its line end, at `at`, found without
+// searching for the line end: every good data line of a recording is one.
+// For any other line the careful road finds its true end and says what is
+// wrong.
+QuickRead quick_data_record(const char* text, std::size_t size, std::size_t& at, std::size_t number,
+                            ClockImage& image, Fault& error)
 {
+    const char* line = text + at;
+    const std::size_t rest = size - at;
     std::size_t advance = 0;
     if (rest > DATA_RECORD_CHARS && line[DATA_RECORD_CHARS] == '\n') advance = DATA_RECORD_CHARS + 1;
     else if (rest > DATA_RECORD_CHARS + 1 && line[DATA_RECORD_CHARS] == '\r' && line[DATA_RECORD_CHARS + 1] == '\n')
         advance = DATA_RECORD_CHARS + 2;
-    if (advance == 0 || !is_data_record_type(line)) return 0;
+    if (advance == 0 || !is_data_record_type(line)) return QuickRead::Other;
     std::uint8_t bytes[DATA_RECORD_PAIRS];
-    if (!decode_record_bytes(line + TYPE_CHARS, bytes)) return 0;
-    good = check_data_record(bytes, number, image, error);
-    return advance;
+    if (!decode_record_bytes(line + TYPE_CHARS, bytes)) return QuickRead::Other;
+    if (!check_data_record(bytes, number, image, error)) return QuickRead::Faulty;
+    at += advance;
+    return QuickRead::Taken;
 }
 
 } // namespace
@@ -111,18 +125,14 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, F
     for (std::size_t number = 1; number <= LAST_LINE; ++number) {
         const char* line = text + at;
         if (number < LAST_LINE) {
-            bool good = false;
-            const std::size_t advance = quick_data_record(line, size - at, number, image, good, error);
-            if (advance > 0) {
-                if (!good) return false;
-                at += advance;
-                continue;
-            }
+            const QuickRead quick = quick_data_record(text, size, at, number, image, error);
+            if (quick == QuickRead::Faulty) return false;
+            if (quick == QuickRead::Taken) continue;
         }
-        std::size_t length = 0;
-        std::size_t next = 0;
-        if (!line_at(text, size, at, length, next)) {
-            const std::size_t rest = size - at;
+        const TextLine read = line_at(text, size, at);
+        const std::size_t length = read.length;
+        if (read.line_end == 0) {
+            const std::size_t rest = length;
             if (rest == 0 && number < LAST_LINE)
                 set_line_fault(error, number, "missing; expected %s and the S9 record", DATA_RECORDS_TEXT);
             else if (rest == 0)
@@ -133,7 +143,7 @@ bool read_srecord_image(const char* text, std::size_t size, ClockImage& image, F
                 set_unended_fault(error, number, line, rest);
             return false;
         }
-        at = next;
+        at += length + read.line_end;
 
         if (number == LAST_LINE) {
             if (length != END_RECORD_CHARS || std::memcmp(line, end.text, length) != 0) {

@@ -1,5 +1,6 @@
 #include "char_source.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -17,8 +18,7 @@ bool refill(CharSource& source)
         if (source.read_failed) source.read_error = errno;
         return false;
     }
-    const std::size_t want = source.room < source.buffer.size() ? static_cast<std::size_t>(source.room)
-                                                                : source.buffer.size();
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(source.room, source.buffer.size()));
     source.end = std::fread(source.buffer.data(), 1, want, source.file);
     source.room -= source.end;
     if (source.end == 0) {
@@ -47,7 +47,6 @@ void open_char_source(CharSource& source, std::FILE* file, std::uint64_t limit)
     source.next = 0;
     source.end = 0;
     source.read_failed = false;
-    source.read_error = 0;
     source.room = limit;
     source.past_limit = false;
 }
@@ -59,8 +58,6 @@ void open_memory_source(CharSource& source, const char* bytes, std::size_t size)
     source.next = 0;
     source.end = size;
     source.read_failed = false;
-    source.read_error = 0;
-    source.room = 0;
     source.past_limit = false;
 }
 
@@ -76,22 +73,17 @@ int next_char_slow(CharSource& source)
     return c;
 }
 
-bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size)
+HeldBytes bytes_from_mark(const CharSource& source)
 {
     // Only the mark stops the input while bytes are held.
-    if (source.next == source.end) return false;
-    mark = source.bytes + source.next;
-    size = source.end - source.next;
-    return true;
+    return {source.bytes + source.next, source.end - source.next};
 }
 
-bool read_past_mark(CharSource& source, const unsigned char*& bytes, std::size_t& size)
+HeldBytes read_past_mark(CharSource& source)
 {
     // The bytes held, the mark among them, are then gone: the input has
     // ended, and they were seen.
     const bool read = refill(source);
-    bytes = source.bytes;
-    size = read ? source.end : 0;
     source.next = source.end;
-    return read;
+    return {source.bytes, read ? source.end : 0};
 }

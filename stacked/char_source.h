@@ -22,8 +22,8 @@ struct CharSource {
     std::size_t next;
     std::size_t end;
     bool read_failed;            // the input ended at a read error, not at its end
-    int read_error;              // then the system's reason (an errno value)
-    std::uint64_t room;          // bytes the file may still give
+    int read_error;              // then the system's reason (an errno value); set only then
+    std::uint64_t room;          // bytes the file may still give; of a file only
     bool past_limit;             // the input ended at its limit, and the file holds more
     std::array<unsigned char, CHAR_SOURCE_REFILL> buffer;
 };
@@ -51,12 +51,18 @@ inline int next_char(CharSource& source)
     return next_char_slow(source);
 }
 
-// After END_OF_INPUT: true when a byte 0x1A ended the input; [mark, mark +
-// size) is that byte and what follows it of the bytes held (of an in-memory
-// source, all of them), never read.
-bool ended_at_mark(const CharSource& source, const unsigned char*& mark, std::size_t& size);
+// Bytes held by the source: [bytes, bytes + size).
+struct HeldBytes {
+    const unsigned char* bytes;
+    std::size_t size;
+};
 
-// After ended_at_mark: the next bytes of the file past those held, into the
-// buffer, within the limit; [bytes, bytes + size) is what was read, none at
-// the file's end. Read only to say what follows the mark.
-bool read_past_mark(CharSource& source, const unsigned char*& bytes, std::size_t& size);
+// After END_OF_INPUT: the byte 0x1A that ended the input and what follows
+// it of the bytes held (of an in-memory source, all of them), never read;
+// none (size 0) when the input ended otherwise.
+HeldBytes bytes_from_mark(const CharSource& source);
+
+// After bytes_from_mark: the next bytes of the file past those held, into
+// the buffer, within the limit; none at the file's end. Read only to say
+// what follows the mark.
+HeldBytes read_past_mark(CharSource& source);

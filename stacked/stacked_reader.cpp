@@ -1,5 +1,6 @@
 #include "stacked_reader.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -113,12 +114,12 @@ bool read_failure(Reader& reader, Fault& error)
     return false;
 }
 
-// A field that begins past the end of its line reads as 0; one that begins
-// inside it reads what is there, up to the line's end or a NUL.
+// A field that begins past the end of its line reads as 0, from the line's
+// own NUL; one that begins inside it reads what is there, up to the line's
+// end or a NUL.
 std::uint32_t header_field(const Line& line, int first, std::int16_t width)
 {
-    if (first >= line.length) return 0;
-    return parse_hex_field(&line.text[first], width);
+    return parse_hex_field(&line.text[static_cast<std::size_t>(std::min(first, line.length))], width);
 }
 
 bool has_non_digit(const char* begin, const char* end)
@@ -144,7 +145,7 @@ void field_misread(const Line& line, int first, std::int16_t width, std::uint32_
     while (end - begin < width && *end != '\0') ++end;
     // The line's own NUL comes after its last character: one before the
     // field's width is over is a byte of the line.
-    const char* field_end = begin + (width < line.length - first ? width : line.length - first);
+    const char* field_end = begin + std::min<int>(width, line.length - first);
     const bool not_hex = has_non_digit(begin, end);
     bool dropped = false;
     for (std::ptrdiff_t n = 0; n < (end - begin) - VALUE_DIGITS; ++n) dropped |= digit_value(begin[n]) > 0;
@@ -197,7 +198,7 @@ void misread_header(const Line& line, bool first, Message& why)
                     "a UTF-8 byte-order mark: quorin reads its three bytes as header text; save the file without it");
         return;
     }
-    const Quote code = quoted(begin, begin + (line.length < BYTE_FIELD_LENGTH ? line.length : BYTE_FIELD_LENGTH));
+    const Quote code = quoted(begin, begin + std::min<int>(line.length, BYTE_FIELD_LENGTH));
     const unsigned value = parse_hex_field(begin, BYTE_FIELD_LENGTH);
     if (is_space(*begin) && reads_as_header(skip_space(begin), end)) {
         set_message(why,
@@ -209,8 +210,9 @@ void misread_header(const Line& line, bool first, Message& why)
     // A letter where a digit belongs (X0, ZZ, O0) is a slip; a comment's
     // mark (; or #) begins text, and an S-record (S0 to S9, then hex digits)
     // is a line of another file: neither is a header with a bad width code.
-    const bool code_mistyped = line.length >= BYTE_FIELD_LENGTH && is_letter_or_digit(begin[0]) &&
-                               is_letter_or_digit(begin[1]) && has_non_digit(begin, begin + BYTE_FIELD_LENGTH);
+    // A line shorter than the code holds its NUL in it, and no tags after it.
+    const bool code_mistyped = is_letter_or_digit(begin[0]) && is_letter_or_digit(begin[1]) &&
+                               has_non_digit(begin, begin + BYTE_FIELD_LENGTH);
     const bool record = looks_like_srecord(begin, static_cast<std::size_t>(end - begin));
     const char* rest = begin + BYTE_FIELD_LENGTH;
     // The tag bytes and two fields of one width: an even count, 8 at least.
@@ -252,14 +254,14 @@ void note_header(Reader& reader, const Line& line, const BlockHeader& header, bo
              "the byte count 0x%X is not a multiple of %d: %u data lines are read, the %s",
              header.byte_count, WORD_BYTES, header.byte_count / WORD_BYTES,
              header.byte_count % WORD_BYTES == 1 ? "last byte dropped" : "last bytes dropped");
-    const int after = START_ADDRESS_AT + 2 * width;
-    if (after < line.length) {
-        const char* rest = skip_space(&line.text[static_cast<std::size_t>(after)]);
-        const char* end = text_end(line);
-        if (rest < end)
-            note(reader, reader.line, NoteKind::Misread, "text after the byte count is ignored: \"%s\"",
-                 quoted(rest, end).text);
-    }
+    // What follows the byte count, if the line goes on past it: nothing
+    // beyond the line's own NUL is read.
+    const int after = std::min(START_ADDRESS_AT + 2 * width, line.length);
+    const char* rest = skip_space(&line.text[static_cast<std::size_t>(after)]);
+    const char* end = text_end(line);
+    if (rest < end)
+        note(reader, reader.line, NoteKind::Misread, "text after the byte count is ignored: \"%s\"",
+             quoted(rest, end).text);
 }
 
 struct Tokens {
@@ -351,9 +353,7 @@ bool read_block_words(Reader& reader, const BlockHeader& header, std::uint32_t b
         const LineRead read = read_line(reader, line);
         if (read == LineRead::Failed) return read_failure(reader, error);
         if (read == LineRead::End) {
-            const unsigned char* mark = nullptr;
-            std::size_t size = 0;
-            if (reader.notes != nullptr) reader.notes->stopped_at_mark = ended_at_mark(reader.source, mark, size);
+            if (reader.notes != nullptr) reader.notes->stopped_at_mark = bytes_from_mark(reader.source).size > 0;
             return fault(error, reader.next_line, "Premature EOF in input file");
         }
         Tokens tokens;
@@ -385,15 +385,14 @@ bool holds_text(const unsigned char* bytes, std::size_t size)
 
 void note_bytes_after_mark(Reader& reader)
 {
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    if (!ended_at_mark(reader.source, bytes, size)) return;
-    std::uint64_t after = size - 1;
-    bool text = holds_text(bytes + 1, size - 1);
+    const HeldBytes held = bytes_from_mark(reader.source);
+    if (held.size == 0) return;
+    std::uint64_t after = held.size - 1;
+    bool text = holds_text(held.bytes + 1, held.size - 1);
     // Of a file, the rest is read too, only to be counted.
-    while (read_past_mark(reader.source, bytes, size)) {
-        after += size;
-        text = text || holds_text(bytes, size);
+    for (HeldBytes more = read_past_mark(reader.source); more.size > 0; more = read_past_mark(reader.source)) {
+        after += more.size;
+        text = text || holds_text(more.bytes, more.size);
     }
     if (text)
         note(reader, reader.next_line, NoteKind::Misread,
@@ -404,8 +403,8 @@ void note_bytes_after_mark(Reader& reader)
 void open_reader(Reader& reader, StackedNotes* notes)
 {
     reader.notes = notes;
-    reader.line = 0;
     reader.next_line = 1;
+    reader.line = reader.next_line;  // nothing reads it before the first line sets it
     reader.cut_line = false;
     reader.next_word_index = 0;
     if (notes != nullptr) clear_notes(*notes);

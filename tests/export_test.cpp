@@ -223,6 +223,37 @@ TEST(ScanVectorLevels, AnyRunAtAnyOffsetLandsWholeAndAlone)
         }
 }
 
+// A slice of any length from any offset is those levels alone, in TDI,
+// TDO and MASK alike: every length of a scan from 0 to what is left of it,
+// so that a slice whose last word holds only a few levels keeps them.
+TEST(ScanVectorLevels, ASliceIsItsLevelsAlone)
+{
+    ScanVector whole{};
+    whole.length = SCAN_VECTOR_BITS;
+    for (std::size_t w = 0; w + 1 < whole.tdi.size(); ++w) {  // the last word stays 0: nothing beyond the length
+        whole.tdi[w] = 0x9E3779B97F4A7C15u * (w + 1);
+        whole.tdo[w] = ~whole.tdi[w];
+        whole.mask[w] = whole.tdi[w] ^ (whole.tdi[w] >> 7);
+    }
+    auto level = [](const std::array<std::uint64_t, SCAN_VECTOR_WORDS>& bits, std::int32_t k) {
+        return (bits[static_cast<std::size_t>(k / 64)] >> (k % 64) & 1) != 0;
+    };
+    for (const std::int32_t from : {0, 1, 63, 64, 200}) {
+        int wrong = 0;
+        for (std::int32_t length = 0; from + length <= SCAN_VECTOR_BITS; ++length) {
+            const ScanVector slice = scan_slice(whole, from, length);
+            wrong += slice.length != length;
+            for (std::int32_t k = 0; k < 64 * SCAN_VECTOR_WORDS; ++k) {
+                const bool inside = k < length;
+                wrong += level(slice.tdi, k) != (inside && level(whole.tdi, from + k));
+                wrong += level(slice.tdo, k) != (inside && level(whole.tdo, from + k));
+                wrong += level(slice.mask, k) != (inside && level(whole.mask, from + k));
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "from " << from;
+    }
+}
+
 TEST(ExportGolden, TheFramesAreTheRecordingsOwn)
 {
     const std::vector<std::string> loads = recording_loads(*one_word().image);
@@ -481,6 +512,29 @@ TEST(XsvfExport, TheLongestValueIsAFullChainsIdcodes)
                               "35 35" + idcodes;
     const std::string xsvf = exported(Kind::Xsvf, options_for(chain, true), one_word());
     EXPECT_EQ(xsvf.find(bytes_of_hex(proof)), 11u);  // after XSTATE, XSTATE, XREPEAT, XRUNTEST
+}
+
+// The SVF's longest texts, each whole: the IDCODE scan of a full chain of
+// IDCODE registers, 1032 bits in 258 hex digits a value (the check levels
+// first in, last out, every level compared), and the note on a target that
+// is the 32nd device and has no IDCODE.
+TEST(ExportGolden, SvfWritesItsLongestTextsWhole)
+{
+    std::string idcoded = "T@1BA00477";
+    for (int d = 1; d < MAX_CHAIN_DEVICES; ++d) idcoded += ",1@1BA00477";
+    std::string idcodes;
+    for (int d = 0; d < MAX_CHAIN_DEVICES; ++d) idcodes += "1BA00477";
+    const std::string sdr = "SDR 1032 TDI (" + std::string(256, '0') + "35) TDO (35" + idcodes + ") MASK (" +
+                            std::string(258, 'F') + ");\n";
+    const std::string svf = exported(Kind::Svf, options_for(idcoded, true), one_word());
+    EXPECT_NE(svf.find("\n" + sdr), std::string::npos) << svf.substr(0, 3000);
+
+    std::string last = "1";
+    for (int d = 2; d < MAX_CHAIN_DEVICES; ++d) last += ",1";
+    last += ",T@-";
+    const std::string note =
+        "\n! after reset, before any instruction: device 32 (the target) has no IDCODE (BYPASS after reset)\nSDR ";
+    EXPECT_NE(exported(Kind::Svf, options_for(last, true), one_word()).find(note), std::string::npos);
 }
 
 // ---- The XSVF's command stream
@@ -1026,12 +1080,15 @@ TEST(InspectExportOptions, TckPutsFrequencyIntoTheSvf)
 TEST(InspectExportOptions, AnXsvfForAChainSaysWhatItCannotCheck)
 {
     Recorded recorded(ONE_WORD_STK, "2000");
-    const std::string note =
-        "quorin-inspect: note: an XSVF cannot check instruction scans, so on a board whose instruction registers are "
-        "not those of --chain 8,T,5 the target may take its first frame under another instruction; the SVF checks "
-        "them\n";
+    auto note_of = [](const std::string& chain) {
+        return "quorin-inspect: note: an XSVF cannot check instruction scans, so on a board whose instruction "
+               "registers are not those of --chain " + chain + " the target may take its first frame under another "
+               "instruction; the SVF checks them\n";
+    };
+    const std::string note = note_of("8,T,5");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--chain", "8,T,5", "--xsvf", "p.xsvf"}, note},
+        {{"--chain", "T,5", "--xsvf", "p.xsvf"}, note_of("T,5")},  // two devices, the fewest that share the scan
         {{"--chain", "8,T,5", "--svf", "p.svf", "--xsvf", "p.xsvf", "--vcd", "p.vcd"}, note},
         {{"--chain", "8,T,5", "--svf", "p.svf"}, ""},
         {{"--chain", "8,T,5", "--no-check", "--xsvf", "p.xsvf"}, ""},

@@ -86,16 +86,20 @@ void set_level(ClockImage& image, std::int32_t clock, bool tms, bool level)
 constexpr bool TMS = true;
 constexpr bool TDI = false;
 
-// A good recording's stream with a reset and a return to Run-Test/Idle
-// slipped in before the first word: every scan is as it should be, but the
-// controller resets before the closing frame.
-std::unique_ptr<ClockImage> reset_before_the_words(const WordTable& table)
+// A good recording's stream of two words with a reset and a return to
+// Run-Test/Idle slipped in after `after_cycles` of its word cycles (before
+// the first word, or before the closing frame): every scan is as it should
+// be, but the controller resets before the closing frame.
+std::unique_ptr<ClockImage> reset_before_the_words(const WordTable& table, int after_cycles = 0)
 {
     auto image = std::make_unique<ClockImage>();
     std::int32_t position = 0;
     put_preamble(table, *image, position);
-    put_tms_pattern("1110", *image, position);
-    for (std::int16_t w = 0; w < 2; ++w) put_word_cycle(w, table, *image, position);
+    for (std::int16_t w = 0; w < 2; ++w) {
+        if (w == after_cycles) put_tms_pattern("1110", *image, position);
+        put_word_cycle(w, table, *image, position);
+    }
+    if (after_cycles == 2) put_tms_pattern("1110", *image, position);
     put_postamble(1, table, *image, position);
     return image;
 }
@@ -128,6 +132,34 @@ struct ImageFault {
     std::function<void(ClockImage&)> damage;
     const char* message;
 };
+
+// Every offset of a frame, fixed or free, flipped alone in a good frame:
+// a fixed cell is named by its offset, the first of two when a later one
+// is wrong too; a field, bank select or strobe cell is free to hold either
+// level, and a frame with every fixed cell right names none (-1).
+TEST(RecordingCheck, TheFirstMisplacedFixedCellIsNamed)
+{
+    const std::string good = expected_frame({0, 0x1FFFF, 0x1234, 0x56789ABC}, 5, false);
+    auto bits_of = [](const std::string& levels) {
+        FrameBits bits{};
+        for (int k = 0; k < FRAME_LENGTH; ++k)
+            if (levels[static_cast<std::size_t>(k)] == '1') set_frame_level(bits, k);
+        return bits;
+    };
+    auto free_cell = [](int k) {
+        return k == 3 || k == 4 || (k >= 6 && k <= 29) || (k >= 160 && k <= 174 && k % 2 == 0) ||
+               (k >= 177 && k <= 271 && k % 2 == 1) || k == 275;
+    };
+    EXPECT_EQ(misplaced_fixed_cell(bits_of(good)), -1);
+    for (int k = 0; k < FRAME_LENGTH; ++k) {
+        SCOPED_TRACE(k);
+        std::string flipped = good;
+        flipped[static_cast<std::size_t>(k)] ^= '0' ^ '1';
+        EXPECT_EQ(misplaced_fixed_cell(bits_of(flipped)), free_cell(k) ? -1 : k);
+        flipped[FRAME_LENGTH - 1] ^= '0' ^ '1';  // the last offset, a fixed cell
+        if (k < FRAME_LENGTH - 1) EXPECT_EQ(misplaced_fixed_cell(bits_of(flipped)), free_cell(k) ? FRAME_LENGTH - 1 : k);
+    }
+}
 
 // How two frames differ: every offset counted, in every word of the frame,
 // the first two named.
@@ -241,6 +273,9 @@ TEST(RecordingCheck, EveryFaultOfTheRecordingIsNamed)
     EXPECT_EQ(verdict(records_of(*full)), "clocks 22-307: offset 38 is 1, expected its fixed 0");
     EXPECT_EQ(verdict(records_of(*reset_before_the_words(table))),
               "clock 322: Test-Logic-Reset entered before the closing frame");
+    // Between the last strobe frame and the closing frame, the last scan.
+    EXPECT_EQ(verdict(records_of(*reset_before_the_words(table, 2))),
+              "clock 1486: Test-Logic-Reset entered before the closing frame");
     const auto paused = pause_in_the_closing_frame(table);
     const TestWalk walk = walk_of(*paused);
     ASSERT_EQ(walk.scans.size(), 8u);
@@ -400,4 +435,31 @@ TEST(RecordingCheck, RoundTripOfGoodRecordings)
     }
 }
 
+
+// The scans read where the table lays them out take the words as given:
+// any level at odds with what its piece carries is named, in a frame, an
+// instruction or the closing frame; the recording's own levels pass.
+TEST(RecordingCheck, TheScansAreReadWhereTheTableLaysThemOut)
+{
+    const WordTable table = two_words();
+    const auto good = composed(table);
+    auto recording = std::make_unique<DecodedRecording>();
+    Fault fault{};
+    ASSERT_TRUE(check_recording(*good, *recording, fault));
+    Fault none{};
+    EXPECT_TRUE(read_laid_out_scans(*good, *recording, 2, 4, none));
+    // A level of word 1's setup frame, of the second instruction, of the
+    // closing frame, and the first word given as another.
+    for (const std::int32_t clock : {905 + 100, 314 + 1, 1487 + 285}) {
+        SCOPED_TRACE(clock);
+        auto image = std::make_unique<ClockImage>(*good);
+        set_level(*image, clock, TDI, !tdi_at(*image, clock));
+        EXPECT_FALSE(read_laid_out_scans(*image, *recording, 2, 4, fault));
+        Message message{};
+        fault_text(fault, nullptr, message);
+        EXPECT_STREQ(message.text, "clock 0: a scan differs from what the stream's layout places there");
+    }
+    recording->words[0].low_part ^= 1;
+    EXPECT_FALSE(read_laid_out_scans(*good, *recording, 2, 4, fault));
+}
 } // namespace

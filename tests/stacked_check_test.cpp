@@ -159,6 +159,9 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
          "2: read as the header of a block without words: \"9\"\n"},
         {"a premature end", "200000000000000000000012\n000000000001\n",
          "3: quorin stops here: ERROR: Premature EOF in input file\n"},
+        // Its byte count the last text of the file: nothing after it.
+        {"a premature end right after a header", "200000000000000000000012",
+         "1: quorin stops here: ERROR: Premature EOF in input file\n"},
         {"no words", "\r\n", "0: no program words: quorin refuses the file\n"},
         {"no words, only text", "; nothing yet\r\n",
          "1: read as the header of a block without words: \"; nothing yet\"\n"
@@ -212,6 +215,9 @@ TEST(StackedCheck, EachLenientReadingIsNamedAtItsLine)
         // A letter, then a mark: no slip in a width code, but text.
         {"a letter and a mark before a header's digits", BLOCK + "X-0000000000400000000006\n",
          "4: text after the last block, never read as words: \"X-0000000000400000000006\"\n"},
+        // A mark, then a letter: text too, whichever of the two comes first.
+        {"a mark and a letter before a header's digits", BLOCK + "#X0000000000400000000006\n",
+         "4: text after the last block, never read as words: \"#X0000000000400000000006\"\n"},
         {"a width code ZZ after a block", BLOCK + "ZZ0000000000400000000006\n",
          "4: the width code \"ZZ\" is not two hex digits and is read as 0x0, so the line is read as the header of a "
          "block without words\n"},

@@ -72,7 +72,7 @@ FrameFields decode_frame(const FrameBits& levels)
 {
     // Field by field without a branch a cell: the cell's level lands at its
     // field bit in that field's slot.
-    std::uint64_t field[3] = {0, 0, 0};
+    std::array<std::uint64_t, static_cast<std::size_t>(Field::None)> field{};  // a slot for each field
     for (const FieldCell& cell : FIELD_CELL_TABLE) {
         const std::uint64_t level = levels[cell.word] >> cell.shift & 1;
         field[cell.slot] |= level << cell.bit;

@@ -1,5 +1,6 @@
 #include "recording.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,32 +40,6 @@ RecordedWord word_of(std::int32_t index, int bank, const FrameFields& setup)
 {
     return {index, bank, setup.address, static_cast<std::uint32_t>(setup.data >> 32),
             static_cast<std::uint32_t>(setup.data)};
-}
-
-// Every scan of the recording of `word_count` words, its levels read from
-// the image where the stream's table places them, so that what is exported
-// is what was proven. True when each holds what the table says its piece
-// carries: an instruction's pattern, the frame of the word the piece names.
-bool fill_recording(const ClockImage& image, DecodedRecording& recording, std::int32_t word_count,
-                    std::int32_t reset_clock)
-{
-    recording.word_count = word_count;
-    recording.scan_count = scan_count(word_count);
-    recording.reset_clock = reset_clock;
-    recording.held_from = held_reset_at(word_count);
-    for (int i = 0; i < recording.scan_count; ++i) {
-        const ScanPlace place = scan_place(i, word_count);
-        RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
-        scan = {place.role, place.word, place.first, place.length, tdi_levels_at(image, place.first, place.length)};
-        const StreamPiece& piece = piece_of(place.role);
-        const FrameBits carried =
-            piece.kind == PieceKind::Instruction
-                ? instruction_bits(place.role)
-                : frame_bits(entry_of(recording.words[static_cast<std::size_t>(place.word)]),
-                             static_cast<std::int16_t>(place.word), piece.frame);
-        if (!(scan.levels == carried)) return false;
-    }
-    return true;
 }
 
 // True when `image` is what quorin writes for the recording's words, which
@@ -119,12 +94,18 @@ bool take_the_quick_road(const ClockImage& image, DecodedRecording& recording, C
     recording.word_count = words;
     Fault unused;
     return matches_composed(image, recording, written, unused) &&
-           fill_recording(image, recording, words, all_states_reset_at(image));
+           read_laid_out_scans(image, recording, words, all_states_reset_at(image), unused);
 }
 
 // The slow road, one check a step, in the order the faults are reported.
 
 const char* scan_kind(bool instruction) { return instruction ? "an instruction scan" : "a data scan"; }
+
+// A wrong instruction of up to this many levels is quoted level by level;
+// a longer one only counted.
+constexpr int QUOTED_LEVELS = 32;
+constexpr std::size_t QUOTED_LEVELS_ROOM = QUOTED_LEVELS + 1;  // and the NUL
+static_assert(QUOTED_LEVELS_ROOM == 33, "32 levels and the NUL");
 
 // A scan's place: the clocks that shift, or from Capture to Update when none does.
 FaultAt scan_clocks(const WalkScan& scan)
@@ -140,7 +121,7 @@ bool instruction_matches(const WalkScan& scan, ScanRole role)
 // Each scan of the right kind and length, in time order.
 bool check_scan_kinds(const TapWalk& walk, Fault& fault)
 {
-    const int kept = walk.scan_total < WALK_SCANS_KEPT ? walk.scan_total : WALK_SCANS_KEPT;
+    const int kept = std::min<int>(walk.scan_total, WALK_SCANS_KEPT);
     for (int i = 0; i < kept; ++i) {
         const WalkScan& scan = walk.scans[static_cast<std::size_t>(i)];
         const ScanRole role = scan_place(i, MAX_WORDS).role;
@@ -154,8 +135,8 @@ bool check_scan_kinds(const TapWalk& walk, Fault& fault)
         if (scan.instruction && !instruction_matches(scan, role)) {
             if (scan.length == 0) {
                 set_fault(fault, span, "the instruction scan shifts no level, expected %s", piece_of(role).levels);
-            } else if (scan.length <= 32) {
-                char levels[33];
+            } else if (scan.length <= QUOTED_LEVELS) {
+                char levels[QUOTED_LEVELS_ROOM];
                 for (int k = 0; k < scan.length; ++k) levels[k] = frame_level(scan.levels, k) ? '1' : '0';
                 levels[scan.length] = '\0';
                 set_fault(fault, span, "instruction %s, expected %s", levels, piece_of(role).levels);
@@ -293,15 +274,38 @@ bool find_the_first_fault(const ClockImage& image, const TapWalk& walk, DecodedR
         !check_word_frames(walk, recording, fault) || !check_repeated_frames(walk, recording.word_count, fault) ||
         !check_reset_tail(walk, fault))
         return false;
-    if (!matches_composed(image, recording, written, fault)) return false;
-    if (fill_recording(image, recording, recording.word_count, walk.reset_clock)) return true;
     // The checks above hold every scan to what the table places there, so
-    // only a composer at odds with the table comes here.
-    set_fault(fault, at_clock(0), "a scan differs from what the stream's layout places there");
-    return false;
+    // only a composer at odds with the table fails the last step.
+    return matches_composed(image, recording, written, fault) &&
+           read_laid_out_scans(image, recording, recording.word_count, walk.reset_clock, fault);
 }
 
 } // namespace
+
+bool read_laid_out_scans(const ClockImage& image, DecodedRecording& recording, std::int32_t word_count,
+                         std::int32_t reset_clock, Fault& fault)
+{
+    recording.word_count = word_count;
+    recording.scan_count = scan_count(word_count);
+    recording.reset_clock = reset_clock;
+    recording.held_from = held_reset_at(word_count);
+    for (int i = 0; i < recording.scan_count; ++i) {
+        const ScanPlace place = scan_place(i, word_count);
+        RecordedScan& scan = recording.scans[static_cast<std::size_t>(i)];
+        scan = {place.role, place.word, place.first, place.length, tdi_levels_at(image, place.first, place.length)};
+        const StreamPiece& piece = piece_of(place.role);
+        const FrameBits carried =
+            piece.kind == PieceKind::Instruction
+                ? instruction_bits(place.role)
+                : frame_bits(entry_of(recording.words[static_cast<std::size_t>(place.word)]),
+                             static_cast<std::int16_t>(place.word), piece.frame);
+        if (!(scan.levels == carried)) {
+            set_fault(fault, at_clock(0), "a scan differs from what the stream's layout places there");
+            return false;
+        }
+    }
+    return true;
+}
 
 bool decode_if_exact(const ClockImage& image, DecodedRecording& recording)
 {

@@ -42,6 +42,18 @@ struct DecodedRecording {
 // when the check's room cannot be had.
 bool check_recording(const ClockImage& image, DecodedRecording& recording, Fault& fault);
 
+// Every scan of the recording of `word_count` words (its words already in
+// `recording`), its levels read from the image where the stream's table
+// places them, so that what is exported is what was proven; with the
+// recording's reset clocks. True when each holds what the table says its
+// piece carries: an instruction's pattern, the frame of the word the piece
+// names. Otherwise false, with "a scan differs from what the stream's
+// layout places there" at clock 0 in `fault`: the check takes this step
+// last, on an image it has found to be what quorin writes, which only a
+// composer at odds with the table fails.
+bool read_laid_out_scans(const ClockImage& image, DecodedRecording& recording, std::int32_t word_count,
+                         std::int32_t reset_clock, Fault& fault);
+
 // The quick road of the check alone, a seam for the tests: true when the
 // image is exactly what quorin writes for the words found where a recording
 // of N words holds them, with `recording` filled as check_recording fills it.

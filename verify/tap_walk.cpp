@@ -2,8 +2,7 @@
 
 std::int32_t all_states_reset_at(const ClockImage& image)
 {
-    std::array<TapState, TAP_STATES> states{};
-    for (int s = 0; s < TAP_STATES; ++s) states[static_cast<std::size_t>(s)] = static_cast<TapState>(s);
+    std::array<TapState, TAP_STATES> states = every_tap_state();
     for (std::int32_t clock = 0; clock < CLOCK_COUNT; ++clock) {
         const bool tms = tms_at(image, clock);
         bool all_reset = true;

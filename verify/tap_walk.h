@@ -25,12 +25,13 @@ struct WalkScan {
 };
 
 // No recording that shifts a frame in every data scan holds more scans than
-// this before one of them is found short; the walk keeps these and counts the rest.
-constexpr int WALK_SCANS_KEPT = MAX_SCANS + 2;
-// After its two instructions, a recording's data scans each take a clock to
-// Select-DR, Capture-DR and Shift-DR, one a level and one to Update-DR: a
-// recording whose every scan is of the right kind and length has them all kept.
-static_assert(WALK_SCANS_KEPT >= 2 + CLOCK_COUNT / (3 + FRAME_LENGTH + 1), "the walk keeps the most scans of whole frames");
+// this before one of them is found short; the walk keeps these and counts the
+// rest. After its two instructions, a recording's data scans each take a
+// clock to Select-DR, Capture-DR and Shift-DR, one a level and one to
+// Update-DR: a recording whose every scan is of the right kind and length
+// has them all kept, and one scan more than a recording holds is kept too.
+constexpr int WALK_SCANS_KEPT = 2 + CLOCK_COUNT / (3 + FRAME_LENGTH + 1);
+static_assert(WALK_SCANS_KEPT == 453 && WALK_SCANS_KEPT > MAX_SCANS, "the walk keeps the most scans of whole frames");
 
 struct TapWalk {
     std::int32_t reset_clock;  // from this clock every start state is in Test-Logic-Reset; NO_CLOCK: never

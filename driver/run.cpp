@@ -45,14 +45,16 @@ constexpr char USAGE[] =
 
 
 
-// The image starts all zero (clock_image.h): in static storage, cleared
-// for each run (32 KB, which the composer then writes through anyway), so
-// that a second run in one process starts from zero as the first does.
+// The image starts all zero (clock_image.h). Static storage is zero when
+// the process starts, at no cost to the run, where calloc would clear its
+// 32 KB itself; a second run in one process clears it again.
 ClockImage run_image;
+bool run_image_used = false;
 
 ClockImage& zeroed_image()
 {
-    run_image = ClockImage{};
+    if (run_image_used) run_image = ClockImage{};
+    run_image_used = true;
     return run_image;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <system_error>
 
+#include "run.h"
 #include "walk_support.h"
 #include "test_support.h"
 
@@ -506,6 +507,36 @@ TEST(EndToEnd, CheckOfAStackedFileNamesEachReadingAtItsLine)
                                "Try 'quorin-inspect --help' for more information.\n");
         EXPECT_EQ(refused.out, "");
     }
+}
+
+} // namespace
+
+namespace {
+
+// The run is a function the tests may call more than once in a process:
+// each run starts from an image of zeros, as a process's first does, and
+// writes what the program writes for the same input.
+TEST(EndToEnd, EveryRunInOneProcessStartsFromAClearImage)
+{
+    TempDir dir;
+    write_file(dir.file("many.stk"), read_file(EXAMPLES_DIR "/full224.stk"));
+    write_file(dir.file("two.stk"), TWO_WORDS);
+    TempDir reference;
+    write_file(reference.file("two.stk"), TWO_WORDS);
+    ASSERT_EQ(run_quorin_binary(reference.path, {"two", "2000"}).status, 0);
+
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    QuorinEnd ends[2];
+    char program[] = "quorin", many[] = "many", two[] = "two", bank[] = "2000";
+    char* first[] = {program, many, bank, nullptr};
+    char* second[] = {program, two, bank, nullptr};
+    run_quorin(3, first, ends[0]);
+    run_quorin(3, second, ends[1]);
+    std::filesystem::current_path(home);
+    EXPECT_EQ(ends[0].status, 0);
+    EXPECT_EQ(ends[1].status, 0);
+    EXPECT_EQ(read_file(dir.file("two.s0")), read_file(reference.file("two.s0")));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "standard_stream.h"
 
 std::FILE* open_regular_file(const char* name)
@@ -23,4 +25,10 @@ bool is_regular_file(const char* name)
 {
     struct stat info;
     return stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool is_missing(const char* name)
+{
+    struct stat info;
+    return stat(name, &info) != 0 && errno == ENOENT;
 }

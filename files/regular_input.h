@@ -12,6 +12,9 @@
 // not open.
 std::FILE* open_regular_file(const char* name);
 
-// True when `name` leads to a regular file; else false with errno as the
-// system's look left it (ENOENT for no file).
+// True when `name` leads to a regular file.
 bool is_regular_file(const char* name);
+
+// True when `name` leads to nothing: no file, folder or other thing there,
+// nor a link to one (a dangling link leads to nothing).
+bool is_missing(const char* name);

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "standard_stream.h"
 
 std::FILE* open_regular_file(const char* name)
@@ -20,4 +22,10 @@ bool is_regular_file(const char* name)
 {
     struct _stat64 info;
     return _stat64(name, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+bool is_missing(const char* name)
+{
+    struct _stat64 info;
+    return _stat64(name, &info) != 0 && errno == ENOENT;
 }

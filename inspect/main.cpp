@@ -324,8 +324,7 @@ bool refuse_doubled_suffix(const char* name, Ending& end)
 {
     const std::size_t root_length = doubled_suffix_root(name);
     if (root_length == 0 || is_standard_stream(name)) return true;
-    errno = 0;
-    if (is_regular_file(name) || errno != ENOENT) return true;
+    if (!is_missing(name)) return true;
     const std::size_t size = root_length + 1;  // and its NUL
     char* root = static_cast<char*>(std::malloc(size));
     if (root == nullptr) return true;

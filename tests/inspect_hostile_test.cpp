@@ -292,6 +292,9 @@ const FileCase FILE_CASES[] = {
     {"a doubled suffix whose root is a FIFO", [](const std::string& dir) { mkfifo((dir + "/f.stk").c_str(), 0600); },
      PLAIN, {"--check-stk", "f.stk.stk"}, 1, "ERROR: can't open f.stk.stk: No such file or directory\n", no_check,
      As::Us},
+    {"a doubled suffix that is a folder", [](const std::string& dir) { fs::create_directory(dir + "/prog.stk.stk"); },
+     PLAIN, {"--check-stk", "prog.stk.stk"}, 1, "ERROR: can't read prog.stk.stk: Is a directory\n", no_check,
+     As::Us},
     {"a doubled suffix whose root is a file", nothing, PLAIN, {"--check-stk", "prog.stk.stk"}, 1,
      "ERROR: can't open prog.stk.stk: No such file or directory (quorin adds .stk to ROOT_NAME: for prog.stk give "
      "it prog)\n",

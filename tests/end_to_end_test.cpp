@@ -540,3 +540,27 @@ TEST(EndToEnd, EveryRunInOneProcessStartsFromAClearImage)
 }
 
 } // namespace
+
+namespace {
+
+// ROOT_NAME.s0 a link to a descriptor the shell opened (/dev/fd/3, which
+// /proc makes for an open file): its text is no name to replace, so the
+// recording is written into the open file where it is, the link kept.
+TEST(EndToEnd, AnOutputLinkedToAnOpenDescriptorIsWrittenWhereItIs)
+{
+    if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "needs /proc";
+    TempDir reference;
+    write_file(reference.file("two.stk"), TWO_WORDS);
+    ASSERT_EQ(run_quorin_binary(reference.path, {"two", "2000"}).status, 0);
+    TempDir dir;
+    write_file(dir.file("two.stk"), TWO_WORDS);
+    write_file(dir.file("open.txt"), std::string(200000, 'x'));
+    std::filesystem::create_symlink("/dev/fd/3", dir.file("two.s0"));
+    const RunResult run = run_program(dir.path, {"sh", "-c", "exec \"$0\" two 2000 3<>open.txt", QUORIN_BINARY});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(dir.file("open.txt")), read_file(reference.file("two.s0")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("two.s0")));
+}
+
+} // namespace

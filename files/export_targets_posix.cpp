@@ -66,12 +66,12 @@ void resolve_target(const char* name, ExportTarget& target)
     // that the file is replaced and the links stay. A link that /proc makes
     // for an open file (/proc/self/fd/1, which /dev/stdout names) has a text
     // that is no name to follow: the file it reaches is written in place.
-    char* path = nullptr;
-    int links = 0;
-    switch (follow_links(name, path, links)) {
+    const LinkWalk walk = follow_links(name);
+    char* const path = walk.path;
+    switch (walk.end) {
     case LinkEnd::Name: break;
     case LinkEnd::NoFile:
-        if (errno == ENOENT && links > 0) target.fault = ExportFault::DanglingLink;
+        if (errno == ENOENT && walk.links > 0) target.fault = ExportFault::DanglingLink;
         break;
     case LinkEnd::Loop: target.fault = ExportFault::LinkLoop; break;
     case LinkEnd::ProcessLink: target.kind = TargetKind::InPlace; break;

@@ -27,10 +27,17 @@ enum class LinkEnd {
     Unreadable,   // at a link that cannot be read, or no memory: errno says which
 };
 
+// Where a walk of links ended. At Name and NoFile `path` is the name
+// reached (malloc'd, the caller frees it) and `links` the count of links
+// followed; otherwise `path` is nullptr.
+struct LinkWalk {
+    LinkEnd end;
+    char* path;
+    int links;
+};
+
 // Follows `name` link by link as the system follows it (a relative link
-// from the link's own folder). At Name and NoFile `path` is the name reached
-// (malloc'd, the caller frees it) and `links` the count of links followed;
-// otherwise `path` is nullptr. POSIX only.
-LinkEnd follow_links(const char* name, char*& path, int& links);
+// from the link's own folder). POSIX only.
+LinkWalk follow_links(const char* name);
 
 #endif

@@ -68,22 +68,29 @@ char* next_name(const char* path, std::size_t text_size)
 
 } // namespace
 
-LinkEnd follow_links(const char* name, char*& path, int& links)
+LinkWalk follow_links(const char* name)
 {
-    path = copy_of(name, std::strlen(name));
-    for (links = 0; path != nullptr; ++links) {
+    LinkWalk walk{LinkEnd::Unreadable, copy_of(name, std::strlen(name)), 0};
+    for (; walk.path != nullptr; ++walk.links) {
         struct stat link;
-        if (lstat(path, &link) != 0) return LinkEnd::NoFile;
-        if (!S_ISLNK(link.st_mode)) return LinkEnd::Name;
-        LinkEnd end = LinkEnd::Unreadable;
-        if (ends_here(path, links, end)) {
-            std::free(path);
-            path = nullptr;
-            return end;
+        if (lstat(walk.path, &link) != 0) {
+            walk.end = LinkEnd::NoFile;
+            return walk;
         }
-        char* next = next_name(path, link.st_size > 0 ? static_cast<std::size_t>(link.st_size) : UNSIZED_LINK);
-        std::free(path);
-        path = next;
+        if (!S_ISLNK(link.st_mode)) {
+            walk.end = LinkEnd::Name;
+            return walk;
+        }
+        if (ends_here(walk.path, walk.links, walk.end)) {
+            std::free(walk.path);
+            walk.path = nullptr;
+            return walk;
+        }
+        char* next =
+            next_name(walk.path, link.st_size > 0 ? static_cast<std::size_t>(link.st_size) : UNSIZED_LINK);
+        std::free(walk.path);
+        walk.path = next;
     }
-    return LinkEnd::Unreadable;
+    walk.end = LinkEnd::Unreadable;
+    return walk;
 }

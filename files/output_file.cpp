@@ -92,9 +92,9 @@ Put replace_in(Replacement& replacement, const char* last, int fd, const char* t
 // replace), a link that cannot be read, too many links, or no memory.
 Put replace_output(const char* name, int fd, const char* text, std::size_t size)
 {
-    char* path = nullptr;
-    int links = 0;
-    if (follow_links(name, path, links) != LinkEnd::Name) {
+    const LinkWalk walk = follow_links(name);
+    char* const path = walk.path;
+    if (walk.end != LinkEnd::Name) {
         std::free(path);
         return Put::InPlace;
     }

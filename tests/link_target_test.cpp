@@ -26,10 +26,11 @@ bool same_identity(const std::string& a, const std::string& b)
 
 std::string followed(const std::string& name, LinkEnd& end, int& links)
 {
-    char* path = nullptr;
-    end = follow_links(name.c_str(), path, links);
-    const std::string reached = path != nullptr ? path : "";
-    std::free(path);
+    const LinkWalk walk = follow_links(name.c_str());
+    end = walk.end;
+    links = walk.links;
+    const std::string reached = walk.path != nullptr ? walk.path : "";
+    std::free(walk.path);
     return reached;
 }
 

@@ -543,6 +543,7 @@ TEST(EndToEnd, EveryRunInOneProcessStartsFromAClearImage)
 
 namespace {
 
+#ifndef _WIN32
 // ROOT_NAME.s0 a link to a descriptor the shell opened (/dev/fd/3, which
 // /proc makes for an open file): its text is no name to replace, so the
 // recording is written into the open file where it is, the link kept.
@@ -562,5 +563,6 @@ TEST(EndToEnd, AnOutputLinkedToAnOpenDescriptorIsWrittenWhereItIs)
     EXPECT_EQ(read_file(dir.file("open.txt")), read_file(reference.file("two.s0")));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("two.s0")));
 }
+#endif
 
 } // namespace

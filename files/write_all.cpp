@@ -10,12 +10,7 @@ bool write_all(int fd, const char* bytes, std::size_t size)
         const ssize_t n = write(fd, bytes, size);
         if (n == -1 && errno == EINTR) continue;
         if (n == -1) return false;
-        // A write that takes nothing of a text it was given has run out of
-        // room, and writing again would wait on it forever.
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
+        if (n == 0) return wrote_nothing();
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
